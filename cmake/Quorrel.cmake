@@ -1,0 +1,68 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# qr_library(name [DEPS lib...]): a static library from every *.cc of the folder (and of its
+# posix/ subfolder) that is not a test (*_test.cc), a fuzz target (*_fuzz.cc) or a main (*_main.cc).
+function(qr_library name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc ${CMAKE_CURRENT_SOURCE_DIR}/posix/*.cc)
+  list(FILTER srcs EXCLUDE REGEX "(_test|_fuzz|_main)\\.cc$")
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# qr_tests(name [DEPS lib...] [EXTRA src...]): one GoogleTest program from the folder's *_test.cc.
+function(qr_tests name)
+  cmake_parse_arguments(A "" "" "DEPS;EXTRA" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc ${CMAKE_CURRENT_SOURCE_DIR}/posix/*_test.cc)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs} ${A_EXTRA})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-bin)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE QR_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+                                             QR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300)
+endfunction()
+
+# qr_program(Name SOURCES src... [DEPS lib...] DESCRIPTION text): a deliverable. The build writes
+# its version block (FileVersion, FileDescription, InternalName, LegalCopyright) into the ELF
+# section .qr_version, where the version reader of the platform layer finds it by file path.
+function(qr_program name)
+  cmake_parse_arguments(A "" "DESCRIPTION" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_DESCRIPTION)
+    set(A_DESCRIPTION "${name}")
+  endif()
+  set(QR_VB_NAME "${name}")
+  set(QR_VB_DESCRIPTION "${A_DESCRIPTION}")
+  set(QR_VB_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+  set(vb ${CMAKE_BINARY_DIR}/version_blocks/${name}_version.cc)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/version_block.cc.in ${vb} @ONLY)
+  add_executable(${name} ${A_SOURCES} ${vb})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# qr_fuzz(name SOURCES src... [DEPS lib...] [SEEDS dir]): a libFuzzer target when QR_FUZZ is on
+# (clang); otherwise a replay program that feeds every seed file to the target once, run by ctest,
+# so that each fuzz target at least builds and passes its seeds in every build.
+function(qr_fuzz name)
+  cmake_parse_arguments(A "" "SEEDS" "SOURCES;DEPS" ${ARGN})
+  if(QR_FUZZ)
+    add_executable(${name} ${A_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  else()
+    add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cc)
+    if(A_SEEDS)
+      add_test(NAME ${name}.replay COMMAND ${name} ${A_SEEDS})
+    else()
+      add_test(NAME ${name}.replay COMMAND ${name})
+    endif()
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()

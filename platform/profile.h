@@ -1,0 +1,42 @@
+// Profile (ini) files with the Windows profile semantics the programs rely on:
+// - section and key names compare without case; the first matching section and key win;
+// - an absent file, section or key gives the default;
+// - a value is the text after '=' with spaces and tabs trimmed at both ends; a value wholly
+//   enclosed in one pair of double (or single) quotes loses the quotes;
+// - integers are the leading decimal number of the value ("3\t\t// comment" is 3, "-5x" is -5);
+//   an absent key gives the default, a present key whose value holds no leading number gives 0
+//   (as GetPrivateProfileInt does);
+// - writes create the file, the section (at the end) or the key (at the end of its section) and
+//   leave every other line, comment and blank line untouched, byte for byte;
+// - texts are cp1252 bytes as they stand in the file; lines end in CRLF or LF (writes keep the
+//   file's own ending, CRLF for a new file).
+// Paths may use '\' (see files.h for the path rule). Reads see the file as it is on disk.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+std::string GetProfileString(std::string_view file, std::string_view section,
+                             std::string_view key, std::string_view def);
+
+int GetProfileInt(std::string_view file, std::string_view section, std::string_view key,
+                  int def);
+
+// Sets key=value in section; value nullopt removes the key. false when the file cannot be written.
+bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
+                        std::optional<std::string_view> value);
+
+// Removes a whole section. false when the file cannot be written.
+bool DeleteProfileSection(std::string_view file, std::string_view section);
+
+// Names of the sections, or of the keys of one section, in file order.
+std::vector<std::string> GetProfileSectionNames(std::string_view file);
+std::vector<std::string> GetProfileKeys(std::string_view file, std::string_view section);
+
+// Writes are durable when this returns true (the file is fsync'ed).
+bool FlushProfile(std::string_view file);
+
+}  // namespace plat
