@@ -66,3 +66,23 @@ function(qr_fuzz name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
+
+# qr_bench(name SOURCES src... [DEPS lib...]): a benchmark program in bench-bin/, run by
+# `./quorrel bench`. Benchmarks print figures; they never fail a build or a test.
+function(qr_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-bin)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE QR_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+# qr_subdirs(): adds every subfolder that has a CMakeLists.txt (drivers/, tests/, bench/ ...).
+function(qr_subdirs)
+  file(GLOB lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(l ${lists})
+    get_filename_component(d ${l} DIRECTORY)
+    add_subdirectory(${d})
+  endforeach()
+endfunction()
