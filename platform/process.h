@@ -1,0 +1,72 @@
+// Processes started from Windows command lines, and the running program's own file name.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// The exit code a process reports while it runs (STILL_ACTIVE); Linux exit codes stop at 255.
+constexpr int kStillActive = 259;
+constexpr uint32_t kInfinite = 0xFFFFFFFF;
+
+// Splits a command line as CommandLineToArgvW does. The first word is the program: it ends at
+// the next blank, or, when it starts with '"', at the next '"', backslashes being plain
+// characters there. In the other words blanks (space, tab) separate words outside quotes;
+// 2n backslashes before '"' give n backslashes and the quote opens or closes quoting; 2n+1
+// backslashes before '"' give n backslashes and a literal '"'; other backslashes are plain;
+// inside quotes, "" gives a literal '"' and ends the quoted part (""" gives one '"' and quoting
+// goes on).
+std::vector<std::string> CommandLineToArgv(std::string_view commandLine);
+
+// A started process. Closing the handle (destruction) neither waits for nor ends the process;
+// it is reaped in the background when it ends, so that no zombie stays behind.
+class Process {
+ public:
+  Process() = default;
+  Process(Process&& other) noexcept;
+  Process& operator=(Process&& other) noexcept;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  ~Process();
+
+  bool Valid() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+
+  // Waits until the process ends or timeoutMs passes (kInfinite: no limit). true when it ended.
+  bool Wait(uint32_t timeoutMs);
+  bool StillRunning();
+  // kStillActive while it runs; its exit status once ended (128 + n when signal n ended it).
+  int ExitCode();
+  // Ends the process at once (SIGKILL) and reaps it. false when it had already ended.
+  bool Kill();
+
+ private:
+  friend Process StartProcess(std::string_view, std::string_view, bool);
+  void Close();
+  pid_t pid_ = -1;
+  int pidfd_ = -1;
+  int exitCode_ = kStillActive;
+};
+
+// Starts a program from a Windows command line, never through a shell: the words of
+// CommandLineToArgv become argv; the environment is inherited; workingDir (empty: the current
+// folder) is the new process's current folder. The program (first word, path rule of files.h)
+// is taken as written when it holds a '/', else looked for in the program's own folder, the
+// current folder, then $PATH; where the exact name is missing, the name without a trailing
+// ".exe" and then a match without case in the same folder are tried, so "Data\dashpan.exe"
+// starts Data/Dashpan. File descriptors beyond 0-2 are passed on only with inheritHandles.
+// An invalid Process when the program cannot be started.
+Process StartProcess(std::string_view commandLine, std::string_view workingDir = {},
+                     bool inheritHandles = false);
+
+// The running program's file (/proc/self/exe), its folder with a trailing '/', and its base
+// name without folder and extension.
+const std::string& ModuleFileName();
+std::string ModuleDirectory();
+std::string ModuleBaseName();
+
+}  // namespace plat
