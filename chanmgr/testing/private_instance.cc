@@ -1,0 +1,131 @@
+#include "chanmgr/testing/private_instance.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "chanmgr/chanmgr.h"
+
+extern char** environ;
+
+namespace chanmgr_testing {
+namespace {
+
+struct ProcessInstance {
+  std::string name;
+  std::string root;     // mkdtemp folder of this process
+  std::string runtime;  // root/run
+  int fixtures = 0;
+};
+
+void RemoveShmObjects(const std::string& instance, bool onlyManager) {
+  std::string prefix = "qr." + instance + ".";
+  DIR* d = opendir("/dev/shm");
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.rfind(prefix, 0) != 0) continue;
+    if (onlyManager && n.find("chanmgr") == std::string::npos) continue;
+    shm_unlink(("/" + n).c_str());
+  }
+  closedir(d);
+}
+
+ProcessInstance& Process() {
+  static ProcessInstance* p = [] {
+    auto* pi = new ProcessInstance;
+    char tmpl[] = "/tmp/qrtest-XXXXXX";
+    pi->root = mkdtemp(tmpl) ? tmpl : "/tmp";
+    pi->runtime = pi->root + "/run";
+    std::filesystem::create_directories(pi->runtime);
+    pi->name = "t" + std::to_string(getpid()) + "-" + pi->root.substr(pi->root.size() - 6);
+    setenv("QR_INSTANCE", pi->name.c_str(), 1);
+    setenv("QR_RUNTIME_DIR", pi->runtime.c_str(), 1);
+    std::atexit([] {
+      ProcessInstance& me = *p;
+      RemoveShmObjects(me.name, false);
+      std::error_code ec;
+      std::filesystem::remove_all(me.root, ec);
+    });
+    return pi;
+  }();
+  return *p;
+}
+
+}  // namespace
+
+const std::string& PrivateInstance::InstanceName() { return Process().name; }
+const std::string& PrivateInstance::RuntimeDir() { return Process().runtime; }
+
+PrivateInstance::PrivateInstance(const InstanceOptions& options) {
+  ProcessInstance& p = Process();
+  folder_ = p.root + "/i" + std::to_string(++p.fixtures);
+  std::filesystem::create_directories(folder_);
+  WriteSettings(options);
+  std::string bin = std::string(QR_BIN_DIR) + "/chanmgrd";
+  char* argv[] = {const_cast<char*>(bin.c_str()), const_cast<char*>("--config"),
+                  const_cast<char*>(settings_.c_str()), nullptr};
+  if (posix_spawn(&pid_, bin.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+  ready_ = pid_ > 0 && WaitReady();
+}
+
+PrivateInstance::~PrivateInstance() {
+  Stop();
+  RemoveShmObjects(Process().name, true);
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+}
+
+void PrivateInstance::WriteSettings(const InstanceOptions& o) {
+  settings_ = folder_ + "/chanmgrd.ini";
+  std::ofstream f(settings_);
+  f << "[Table]\nMaxVar=" << o.maxVar << "\nSweepPeriod=" << o.sweepPeriod << "\n"
+    << "[Events]\nPeriod500=" << o.period500 << "\nPeriod501=" << o.period501
+    << "\nPeriod100=" << o.period100 << "\n"
+    << "[Paths]\nPath0=" << folder_ << "/settings\nPath2=" << folder_ << "/regul\nPath3="
+    << folder_ << "/prog\nPath7=" << folder_ << "/drivers\n"
+    << "[Journal]\nFile=" << folder_ << "/journal.txt\n"
+    << o.extraSettings << "\n";
+}
+
+bool PrivateInstance::WaitReady() {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    if (GetMAXVAR() > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+int PrivateInstance::Stop() {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGTERM);
+  int status = -1;
+  for (int i = 0; i < 400; ++i) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return status;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return status;
+}
+
+}  // namespace chanmgr_testing

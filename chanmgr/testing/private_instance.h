@@ -1,0 +1,55 @@
+// A private variable manager for tests: starts build/bin/chanmgrd on a settings file of its own
+// with short event periods, on an instance name private to this test process. The first
+// PrivateInstance of a process sets QR_INSTANCE and QR_RUNTIME_DIR in its environment (before any
+// platform call must have read them), so children started later inherit the instance; later ones
+// in the same process reuse that instance (one at a time). The destructor stops chanmgrd and
+// removes the manager's shared-memory objects and the settings folder.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+
+namespace chanmgr_testing {
+
+struct InstanceOptions {
+  int maxVar = 1024;
+  int period500 = 50;    // driver cycle event, ms
+  int period501 = 50;    // network tick event, ms
+  int period100 = 20;    // fast tick event (ramps advance at it), ms
+  int sweepPeriod = 50;  // dead-module sweep, ms
+  // More lines for the settings file (ini text), appended as they stand.
+  std::string extraSettings;
+};
+
+class PrivateInstance {
+ public:
+  explicit PrivateInstance(const InstanceOptions& options = {});
+  ~PrivateInstance();
+  PrivateInstance(const PrivateInstance&) = delete;
+  PrivateInstance& operator=(const PrivateInstance&) = delete;
+
+  // chanmgrd runs and its table is ready (the constructor waits up to 5 s for it).
+  bool Ready() const { return ready_; }
+  pid_t Pid() const { return pid_; }
+  // Fresh folder of this instance: the settings file, the path folders, the journal.
+  const std::string& Folder() const { return folder_; }
+  const std::string& SettingsFile() const { return settings_; }
+
+  // Ends chanmgrd with SIGTERM and gives its wait status (-1 when it was not running).
+  int Stop();
+
+  // The instance name and runtime folder of this test process.
+  static const std::string& InstanceName();
+  static const std::string& RuntimeDir();
+
+ private:
+  void WriteSettings(const InstanceOptions& options);
+  bool WaitReady();
+
+  std::string folder_;
+  std::string settings_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+}  // namespace chanmgr_testing
