@@ -1,0 +1,33 @@
+// The text side of profile files (see profile.h for the rules): look-ups and edits on a file's
+// bytes, apart from any I/O so that the parser is tested and fuzzed on its own. Section and key
+// names given by callers are trimmed of spaces and tabs, as names in the file are.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat::profile_text {
+
+// The value of key in the first section named section, trimmed and unquoted; nullopt when the
+// section or the key is absent.
+std::optional<std::string> Lookup(std::string_view text, std::string_view section,
+                                  std::string_view key);
+
+// The leading decimal number of a looked-up value (wrapping like the 32-bit original);
+// def for an empty value, 0 for a value without a leading number.
+int LeadingInt(std::string_view value, int def);
+
+std::vector<std::string> SectionNames(std::string_view text);
+std::vector<std::string> Keys(std::string_view text, std::string_view section);
+
+// The text with key=value set in section (value nullopt: the key removed), every other byte
+// unchanged; nullopt when a name or the value cannot be written as a line of its own (line
+// breaks, '=' in a key, ']' in a section, a key that would read as a section or a comment).
+std::optional<std::string> SetKey(std::string_view text, std::string_view section,
+                                  std::string_view key, std::optional<std::string_view> value);
+
+// The text without the sections named section.
+std::string DeleteSection(std::string_view text, std::string_view section);
+
+}  // namespace plat::profile_text
