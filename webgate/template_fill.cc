@@ -1,0 +1,105 @@
+#include "webgate/template_fill.h"
+
+#include <optional>
+
+#include "webgate/field_format.h"
+#include "webgate/html_text.h"
+
+namespace webgate {
+namespace {
+
+constexpr int kTypeText = 3;
+constexpr size_t kTextRoom = 200;
+constexpr size_t kAlarmRoom = 20;  // the alarm text needs only to be told empty or not
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+void AppendTemplateBytes(std::string& out, std::string_view bytes) {
+  for (char c : bytes) out += c == '\0' ? ' ' : c;
+}
+
+// "ON", "OFF (Alarm)", "OFF (Stopped)" or "OFF"; nothing when a variable it needs is missing.
+std::optional<std::string> PowerState(VariableSource& vars) {
+  int run = vars.Search("Marche_Arret");
+  if (run < 0) return std::nullopt;
+  float value = 0;
+  vars.ReadNumber(run, &value);
+  if (value != 0) return "ON";
+  int alarm = vars.Search("Defaut");
+  if (alarm < 0) return std::nullopt;
+  if (!vars.ReadText(alarm, kAlarmRoom).empty()) return "OFF (Alarm)";
+  int test = vars.Search("Nom_Essai");
+  if (test < 0) return std::nullopt;
+  return vars.ReadText(test, kTextRoom).empty() ? "OFF" : "OFF (Stopped)";
+}
+
+std::string DateText(VariableSource& vars, float value) {
+  int32_t seconds = DateSeconds(value);
+  std::string date, time;
+  if (seconds == 0 || !vars.LocalDateTime(seconds, &date, &time)) return " ";
+  return date + " - " + WithoutSeconds(time);
+}
+
+std::string VariableText(VariableSource& vars, const FieldFormat& format, std::string_view name) {
+  int index = vars.Search(name);
+  if (index < 0) return " ";
+  if (vars.Type(index) == kTypeText) {
+    std::string safe;
+    AppendHtmlSafe(safe, vars.ReadText(index, kTextRoom));
+    return safe;
+  }
+  float value = 0;
+  if (vars.ReadNumber(index, &value) != 1) return "-";
+  if (format.kind == FieldFormat::Duration) return FormatDuration(value);
+  if (format.kind == FieldFormat::Date) return DateText(vars, value);
+  return FormatNumber(format, value);
+}
+
+// The value text of a field, or nothing when its format is not one we accept.
+std::optional<std::string> FieldText(VariableSource& vars, std::string_view field) {
+  size_t colon = field.find(':');
+  FieldFormat format = DefaultFieldFormat();
+  std::string_view name = field;
+  if (colon != std::string_view::npos) {
+    format = ParseFieldFormat(field.substr(0, colon));
+    if (format.kind == FieldFormat::Invalid) return std::nullopt;
+    name = field.substr(colon + 1);
+  }
+  if (EqualNoCase(name, "PWRSTATE")) {
+    if (auto state = PowerState(vars)) return state;
+  }
+  if (EqualNoCase(name, "TpsTot_Ecoule")) name = "TpsTot_Ecoul\xE9";
+  return VariableText(vars, format, name);
+}
+
+}  // namespace
+
+std::string FillTemplate(std::string_view text, VariableSource& vars) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t open = text.find("%%", pos);
+    size_t close = open == std::string_view::npos ? open : text.find("%%", open + 2);
+    if (close == std::string_view::npos) break;
+    AppendTemplateBytes(out, text.substr(pos, open - pos));
+    std::string_view field = text.substr(open + 2, close - open - 2);
+    if (auto value = FieldText(vars, field)) {
+      out += *value;
+    } else {
+      AppendTemplateBytes(out, text.substr(open, close + 2 - open));
+    }
+    pos = close + 2;
+  }
+  AppendTemplateBytes(out, text.substr(pos));
+  return out;
+}
+
+}  // namespace webgate
