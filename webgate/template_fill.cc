@@ -1,5 +1,6 @@
 #include "webgate/template_fill.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "webgate/field_format.h"
@@ -19,10 +20,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
-}
-
-void AppendTemplateBytes(std::string& out, std::string_view bytes) {
-  for (char c : bytes) out += c == '\0' ? ' ' : c;
 }
 
 // "ON", "OFF (Alarm)", "OFF (Stopped)" or "OFF"; nothing when a variable it needs is missing.
@@ -81,24 +78,25 @@ std::optional<std::string> FieldText(VariableSource& vars, std::string_view fiel
 
 }  // namespace
 
-std::string FillTemplate(std::string_view text, VariableSource& vars) {
+std::string FillTemplate(std::string_view bytes, VariableSource& vars) {
+  std::string text(bytes);
+  std::replace(text.begin(), text.end(), '\0', ' ');
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   size_t pos = 0;
   while (pos < text.size()) {
     size_t open = text.find("%%", pos);
-    size_t close = open == std::string_view::npos ? open : text.find("%%", open + 2);
-    if (close == std::string_view::npos) break;
-    AppendTemplateBytes(out, text.substr(pos, open - pos));
-    std::string_view field = text.substr(open + 2, close - open - 2);
-    if (auto value = FieldText(vars, field)) {
+    size_t close = open == std::string::npos ? open : text.find("%%", open + 2);
+    if (close == std::string::npos) break;
+    out.append(text, pos, open - pos);
+    if (auto value = FieldText(vars, std::string_view(text).substr(open + 2, close - open - 2))) {
       out += *value;
     } else {
-      AppendTemplateBytes(out, text.substr(open, close + 2 - open));
+      out.append(text, open, close + 2 - open);
     }
     pos = close + 2;
   }
-  AppendTemplateBytes(out, text.substr(pos));
+  out.append(text, pos);
   return out;
 }
 

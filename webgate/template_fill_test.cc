@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FillTest, NulBytesOfTheTemplateBecomeSpaces) {
   FakeVariables vars = Chamber();
-  std::string tmpl("a\0b%%Temperature%%\0", 19);
-  EXPECT_EQ(FillTemplate(tmpl, vars), "a b21.456 ");
+  std::string tmpl("a\0b%%Temperature%%\0%%Temp\0%%", 28);
+  EXPECT_EQ(FillTemplate(tmpl, vars), "a b21.456  ");
 }
 
 TEST(FillTest, TimeKeepsItsSuffixWithoutSeconds) {

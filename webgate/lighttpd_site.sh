@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Lays out a web site that serves Webgate's pages through lighttpd (mod_cgi) and writes its
+# lighttpd configuration. Run lighttpd on it with:  lighttpd -D -f SITE/lighttpd.conf
+set -euo pipefail
+
+usage() {
+  cat <<'USAGE'
+Usage: lighttpd_site.sh --site DIR --port PORT --webgate PATH [options]
+
+Makes (or refreshes) the site folder DIR:
+  DIR/lighttpd.conf   the server configuration
+  DIR/web/            document root and the CGI's working folder: the request files data.qrl,
+                      setv.qrl and settings.qrl (empty: lighttpd runs Webgate for them and gives it
+                      their path as first argument) and www/, the page templates
+  DIR/log/            lighttpd's error log
+  DIR/<NAME>.id       the equipment kind marker, with --marker (any earlier *.id is removed)
+
+Options:
+  --site DIR          the site folder (created when missing)
+  --port PORT         TCP port to listen on
+  --webgate PATH      the Webgate program (absolute path)
+  --bind ADDR         address to listen on (default 127.0.0.1: only this PC; open it wider only
+                      behind an access control, since setv.qrl writes variables)
+  --www DIR           templates to copy into DIR/web/www (default: the www/ folder of the project)
+  --marker NAME       equipment kind marker file, e.g. Pch200.id, PcChoc.id, Station.id
+  --instance NAME     QR_INSTANCE given to Webgate (default: this shell's QR_INSTANCE, if any)
+  --runtime-dir DIR   QR_RUNTIME_DIR given to Webgate (default: this shell's, if any)
+  --user NAME         user lighttpd switches to after binding (when started as root)
+  -h, --help          this text
+
+lighttpd gives a CGI program none of its own environment, so the instance variables (and TZ,
+when set here) are written into the configuration for Webgate.
+USAGE
+}
+
+die() { echo "lighttpd_site.sh: $*" >&2; exit 2; }
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+site="" port="" webgate="" bind="127.0.0.1" www="$here/../www" marker="" user=""
+instance=${QR_INSTANCE:-} runtime=${QR_RUNTIME_DIR:-}
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --site) site=${2:?}; shift 2 ;;
+    --port) port=${2:?}; shift 2 ;;
+    --webgate) webgate=${2:?}; shift 2 ;;
+    --bind) bind=${2:?}; shift 2 ;;
+    --www) www=${2:?}; shift 2 ;;
+    --marker) marker=${2:?}; shift 2 ;;
+    --instance) instance=${2:?}; shift 2 ;;
+    --runtime-dir) runtime=${2:?}; shift 2 ;;
+    --user) user=${2:?}; shift 2 ;;
+    -h|--help) usage; exit 0 ;;
+    *) usage >&2; die "unknown option '$1'" ;;
+  esac
+done
+
+[ -n "$site" ] || die "--site is needed"
+[[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || die "--port needs 1-65535"
+[[ "$webgate" = /* ]] && [ -x "$webgate" ] || die "--webgate needs the absolute path of Webgate"
+[ -d "$www" ] || die "no template folder $www"
+[[ -z "$marker" || "$marker" =~ ^[A-Za-z0-9_.-]+\.[iI][dD]$ ]] || die "--marker needs a name like Pch200.id"
+
+mkdir -p "$site"
+site=$(cd "$site" && pwd)
+
+# Texts go into the configuration between double quotes: refuse what would end them.
+quoted() {
+  case "$1" in *'"'*|*'\'*|*$'\n'*) die "unsupported character in '$1'" ;; esac
+  printf '"%s"' "$1"
+}
+
+mkdir -p "$site/web/www" "$site/log" "$site/tmp"
+cp -f "$www"/*.html "$site/web/www/"
+cp -f "$www"/*.css "$site/web/" 2>/dev/null || true
+for request in data setv settings; do : > "$site/web/$request.qrl"; done
+if [ -n "$marker" ]; then
+  rm -f "$site"/*.[iI][dD]
+  : > "$site/$marker"
+fi
+
+env_items=()
+[ -n "$instance" ] && env_items+=("$(quoted QR_INSTANCE) => $(quoted "$instance")")
+[ -n "$runtime" ] && env_items+=("$(quoted QR_RUNTIME_DIR) => $(quoted "$runtime")")
+[ -n "${TZ:-}" ] && env_items+=("$(quoted TZ) => $(quoted "$TZ")")
+env_list=$(IFS=,; echo "${env_items[*]:-}")
+
+{
+  echo "# Written by lighttpd_site.sh; run: lighttpd -D -f $site/lighttpd.conf"
+  echo 'server.modules = ("mod_access", "mod_setenv", "mod_cgi")'
+  echo "server.document-root = $(quoted "$site/web")"
+  echo "server.bind = $(quoted "$bind")"
+  echo "server.port = $port"
+  echo "server.errorlog = $(quoted "$site/log/error.log")"
+  echo "server.upload-dirs = ($(quoted "$site/tmp"))"
+  echo 'server.tag = "Quorrel"'
+  [ -n "$user" ] && echo "server.username = $(quoted "$user")"
+  echo 'index-file.names = ("data.qrl")'
+  echo 'mimetype.assign = (".html" => "text/html; charset=windows-1252", ".css" => "text/css",'
+  echo '                   ".png" => "image/png", "" => "application/octet-stream")'
+  echo "cgi.assign = (\".qrl\" => $(quoted "$webgate"))"
+  echo "setenv.add-environment = ($env_list)"
+  echo '# The raw templates are not pages.'
+  echo '$HTTP["url"] =~ "^/www/" { url.access-deny = ("") }'
+} > "$site/lighttpd.conf"
+
+echo "$site/lighttpd.conf"
