@@ -46,6 +46,7 @@ class NamedEvent {
   uint64_t seen_ = 0;
   bool creator_ = false;
   std::string name_;
+  uint64_t checkedMs_ = 0;  // when this handle last saw the creator alive
 };
 
 }  // namespace plat

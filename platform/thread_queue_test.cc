@@ -1,0 +1,196 @@
+#include "platform/thread_queue.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
+#include "platform/instance.h"
+#include "platform/instance_test_support.h"
+
+namespace {
+
+using plat::Msg;
+using plat::testing::Channel;
+using plat::testing::Child;
+
+constexpr uint32_t kData = 1026;
+
+bool QueueObjectExists(plat::ThreadId tid) {
+  struct stat st {};
+  return stat(("/dev/shm" + plat::ShmName("q." + std::to_string(tid))).c_str(), &st) == 0;
+}
+
+// Takes n messages and checks that they are kData with wParam 0..n-1 and lParam = -wParam.
+bool TakeInOrder(uint32_t n) {
+  Msg m{};
+  for (uint32_t i = 0; i < n; ++i) {
+    if (plat::GetMessage(&m) != static_cast<int>(kData) || m.wParam != i || m.lParam != -static_cast<int64_t>(i)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(ThreadQueue, AnotherProcessPostsTenThousandThatAllArriveInOrder) {
+  Channel tid, go;
+  Child reader([&] {
+    if (!plat::EnsureMessageQueue()) return 1;
+    tid.Send(plat::GetCurrentThreadId());
+    uint64_t ignored;
+    if (!go.Receive(&ignored)) return 2;
+    if (!TakeInOrder(plat::kQueueCapacity)) return 3;
+    Msg m{};
+    return plat::GetMessage(&m) == 0 ? 0 : 4;  // closed after the last one
+  });
+  uint64_t t = 0;
+  ASSERT_TRUE(tid.Receive(&t));
+  for (uint32_t i = 0; i < plat::kQueueCapacity; ++i) {
+    ASSERT_TRUE(plat::PostThreadMessage(t, kData, i, -static_cast<int64_t>(i))) << i;
+  }
+  EXPECT_EQ(plat::PendingMessages(t), static_cast<int>(plat::kQueueCapacity));
+  EXPECT_FALSE(plat::PostThreadMessage(t, kData, 0, 0)) << "a full queue refuses at once";
+  ASSERT_TRUE(plat::CloseMessageQueue(t));
+  EXPECT_FALSE(plat::PostThreadMessage(t, kData, 0, 0)) << "a closed queue refuses";
+  go.Send(1);
+  EXPECT_EQ(reader.Wait(), 0);
+}
+
+TEST(ThreadQueue, ProducersInOtherProcessesKeepTheirOwnOrder) {
+  constexpr int kProducers = 4;
+  constexpr uint64_t kEach = 5000;
+  ASSERT_TRUE(plat::EnsureMessageQueue());
+  plat::ThreadId self = plat::GetCurrentThreadId();
+  std::vector<std::unique_ptr<Child>> producers;
+  for (int p = 0; p < kProducers; ++p) {
+    producers.push_back(std::make_unique<Child>([=] {
+      for (uint64_t i = 0; i < kEach; ++i) {
+        while (!plat::PostThreadMessage(self, kData + p, i, p)) sched_yield();  // full: retry
+      }
+      return 0;
+    }));
+  }
+  std::vector<uint64_t> next(kProducers, 0);
+  Msg m{};
+  for (uint64_t n = 0; n < kProducers * kEach; ++n) {
+    ASSERT_GT(plat::GetMessageTimeout(&m, 20000), 0);
+    int p = static_cast<int>(m.lParam);
+    ASSERT_TRUE(p >= 0 && p < kProducers && m.message == kData + p);
+    ASSERT_EQ(m.wParam, next[p]++) << "producer " << p;
+  }
+  for (auto& c : producers) EXPECT_EQ(c->Wait(), 0);
+}
+
+TEST(ThreadQueue, PostersKilledMidPostNeverWedgeTheQueue) {
+  ASSERT_TRUE(plat::EnsureMessageQueue());
+  plat::ThreadId self = plat::GetCurrentThreadId();
+  for (int round = 0; round < 20; ++round) {
+    {
+      Channel started;
+      Child poster([&] {
+        started.Send(1);
+        for (uint64_t i = 0;; ++i) {
+          while (!plat::PostThreadMessage(self, kData, i, 0)) {
+          }
+        }
+        return 0;
+      });
+      uint64_t ignored;
+      ASSERT_TRUE(started.Receive(&ignored));
+      usleep(200 + 150 * round);
+      poster.Kill();
+    }
+    Msg m{};
+    for (uint64_t i = 0; plat::PeekMessage(&m, true); ++i) {
+      ASSERT_EQ(m.wParam, i) << "a killed poster left a hole or a torn message";
+    }
+    ASSERT_TRUE(plat::PostThreadMessage(self, kData + 1, 0, 0)) << "round " << round;
+    ASSERT_EQ(plat::GetMessageTimeout(&m, 5000), static_cast<int>(kData + 1));
+  }
+}
+
+TEST(ThreadQueue, PostsToThreadsWithoutQueueFail) {
+  std::latch made(1), done(1);
+  std::atomic<plat::ThreadId> tid{0};
+  std::thread bare([&] {
+    tid = plat::GetCurrentThreadId();
+    made.count_down();
+    done.wait();
+  });
+  made.wait();
+  EXPECT_FALSE(plat::PostThreadMessage(tid, kData, 1, 2)) << "a thread that made no queue";
+  EXPECT_EQ(plat::PendingMessages(tid), -1);
+  EXPECT_FALSE(plat::CloseMessageQueue(tid));
+  EXPECT_FALSE(plat::PostThreadMessage(0x7ffffff0, kData, 1, 2)) << "no such thread";
+  done.count_down();
+  bare.join();
+}
+
+TEST(ThreadQueue, AThreadsQueueEndsWithIt) {
+  std::atomic<plat::ThreadId> tid{0};
+  std::thread([&] {
+    plat::EnsureMessageQueue();
+    tid = plat::GetCurrentThreadId();
+  }).join();
+  EXPECT_FALSE(QueueObjectExists(tid));
+  EXPECT_FALSE(plat::PostThreadMessage(tid, kData, 1, 2));
+}
+
+TEST(ThreadQueue, PostsToAKilledProcessFailAndItsQueueIsRemoved) {
+  Channel tid;
+  Child owner([&] {
+    plat::EnsureMessageQueue();
+    tid.Send(plat::GetCurrentThreadId());
+    pause();
+    return 0;
+  });
+  uint64_t t = 0;
+  ASSERT_TRUE(tid.Receive(&t));
+  ASSERT_TRUE(plat::PostThreadMessage(t, kData, 1, 2)) << "alive: the post lands";
+  owner.Kill();
+  ASSERT_TRUE(QueueObjectExists(t)) << "a killed process cannot remove its queue";
+  EXPECT_FALSE(plat::PostThreadMessage(t, kData, 1, 2));
+  EXPECT_EQ(plat::PendingMessages(t), -1);
+  EXPECT_FALSE(QueueObjectExists(t)) << "the stale queue is cleaned when found";
+}
+
+TEST(ThreadQueue, PeekTimeoutAndCloseWithinOneProcess) {
+  Msg m{};
+  EXPECT_FALSE(plat::PeekMessage(&m, true));
+  EXPECT_EQ(plat::GetMessageTimeout(&m, 20), -2);
+  plat::ThreadId self = plat::GetCurrentThreadId();
+  EXPECT_FALSE(plat::PostThreadMessage(self, 0, 1, 2)) << "message 0 is refused";
+  ASSERT_TRUE(plat::PostThreadMessage(self, 1025, 7, -8));
+  ASSERT_TRUE(plat::PostThreadMessage(self, 1028, 9, 10));
+  ASSERT_TRUE(plat::PeekMessage(&m, false));
+  EXPECT_EQ(m.message, 1025u);
+  EXPECT_EQ(plat::PendingMessages(self), 2);
+  ASSERT_TRUE(plat::CloseMessageQueue(self));
+  EXPECT_EQ(plat::GetMessage(&m), 1025);
+  EXPECT_EQ(m.wParam, 7u);
+  EXPECT_EQ(m.lParam, -8);
+  EXPECT_EQ(plat::GetMessage(&m), 1028);
+  EXPECT_EQ(plat::GetMessage(&m), 0);
+  EXPECT_EQ(plat::GetMessage(&m), 0);
+}
+
+TEST(ThreadQueue, AClosingThreadWakesAWaitingReader) {
+  std::atomic<plat::ThreadId> tid{0};
+  std::atomic<int> got{-5};
+  std::thread reader([&] {
+    plat::EnsureMessageQueue();
+    tid = plat::GetCurrentThreadId();
+    Msg m{};
+    got = plat::GetMessage(&m);
+  });
+  while (tid == 0) sched_yield();
+  usleep(20000);  // most likely asleep in GetMessage by now; either way it must return 0
+  ASSERT_TRUE(plat::CloseMessageQueue(tid));
+  reader.join();
+  EXPECT_EQ(got, 0);
+}
+
+}  // namespace
