@@ -1,0 +1,177 @@
+// chanmgrd: the variable manager of one instance. Creates the table and the events, signals
+// the events at their periods, advances ramps, sweeps the modules of ended processes and keeps
+// the journal, until SIGTERM or SIGINT.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "chanmgr/journal.h"
+#include "chanmgr/manager.h"
+#include "chanmgr/modules.h"
+#include "chanmgr/ramps.h"
+#include "chanmgr/settings.h"
+#include "platform/clock.h"
+#include "platform/instance.h"
+#include "platform/named_event.h"
+
+using namespace chanmgr;
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: chanmgrd [--config FILE]\n"
+    "Runs the variable manager of the instance named by QR_INSTANCE (default \"default\") in\n"
+    "the foreground until SIGTERM or SIGINT.\n"
+    "  --config FILE  settings file (ini); default: Settings/chanmgrd.ini below the\n"
+    "                 installation folder. Every key is optional.\n"
+    "  --help         this text\n";
+
+// Holds the instance's lock file for the life of the process: a second manager is refused.
+int TakeInstanceLock(std::string* other) {
+  std::string path = plat::RuntimeDir() + "/chanmgrd.lock";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    char buf[32] = {};
+    ssize_t n = pread(fd, buf, sizeof(buf) - 1, 0);
+    *other = n > 0 ? std::string(buf, n) : "?";
+    close(fd);
+    return -2;
+  }
+  std::string pid = std::to_string(getpid());
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+    // The pid in the file is only a courtesy for the refusal message.
+  }
+  return fd;
+}
+
+void MakeFolders(const Settings& s) {
+  std::error_code ec;
+  for (const std::string& p : s.paths) std::filesystem::create_directories(p, ec);
+  std::filesystem::create_directories(std::filesystem::path(s.journal).parent_path(), ec);
+}
+
+struct Ticker {
+  uint32_t period;
+  uint32_t next;
+  // true when due at now; the next deadline follows the period without bursts after a stall.
+  bool Due(uint32_t now) {
+    if (static_cast<int32_t>(now - next) < 0) return false;
+    next += period;
+    if (static_cast<int32_t>(now - next) >= 0) next = now + period;
+    return true;
+  }
+  uint32_t Wait(uint32_t now) const {
+    int32_t d = static_cast<int32_t>(next - now);
+    return d > 0 ? static_cast<uint32_t>(d) : 0;
+  }
+};
+
+int Run(const Settings& s) {
+  std::string error;
+  Header* h = CreateTable(s, &error);
+  if (!h) {
+    std::fprintf(stderr, "chanmgrd: %s\n", error.c_str());
+    return 1;
+  }
+  plat::NamedEvent events[3];
+  const int numbers[3] = {500, 501, 100};
+  for (int i = 0; i < 3; ++i) {
+    char name[40];
+    events[i] = plat::NamedEvent::Create(GetEventString(numbers[i], name));
+    if (!events[i].Valid()) {
+      std::fprintf(stderr, "chanmgrd: cannot create event %s\n", name);
+      CloseTable(h);
+      return 1;
+    }
+  }
+  PublishTable(h);
+  Table t = ViewTable(h);
+  char line[200];
+  std::snprintf(line, sizeof(line), "started: instance %s, MaxVar %d, periods %u/%u/%u ms",
+                plat::InstanceName().c_str(), s.maxVar, s.period500, s.period501, s.period100);
+  JournalLine("info", line, false);
+
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  uint32_t now = plat::timeGetTime();
+  Ticker tick[3] = {{s.period500, now}, {s.period501, now}, {s.period100, now}};
+  Ticker sweep{s.sweepPeriod, now};
+  for (;;) {
+    now = plat::timeGetTime();
+    bool fast = false;
+    for (int i = 0; i < 3; ++i) {
+      if (!tick[i].Due(now)) continue;
+      if (i == 2) fast = true;
+      events[i].Signal();
+    }
+    if (fast) AdvanceRamps(t, WallMs());
+    if (sweep.Due(now)) {
+      int gone = SweepDeadModules(t);
+      if (gone > 0) {
+        std::snprintf(line, sizeof(line), "%d variable(s) of ended modules removed", gone);
+        JournalLine("info", line, false);
+      }
+      RotateJournal(s.journal, s.journalMaxKB);
+    }
+    uint32_t wait = sweep.Wait(now);
+    for (const Ticker& k : tick) wait = std::min(wait, k.Wait(now));
+    timespec ts{static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000) * 1000000L};
+    if (sigtimedwait(&stop, nullptr, &ts) > 0) break;
+  }
+  JournalLine("info", "ended", false);
+  for (plat::NamedEvent& e : events) e.CloseForAll();
+  CloseTable(h);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string config;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--config" && i + 1 < argc) {
+      config = argv[++i];
+    } else {
+      std::fprintf(stderr, "chanmgrd: unexpected argument '%s'\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+  }
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  SetNoModule();
+  if (config.empty()) config = DefaultSettings().paths[0] + "chanmgrd.ini";
+  Settings s = ReadSettings(config);
+  std::string other;
+  int lock = TakeInstanceLock(&other);
+  if (lock == -2) {
+    std::fprintf(stderr,
+                 "chanmgrd: the variable manager of instance \"%s\" already runs (pid %s); "
+                 "not starting a second one\n",
+                 plat::InstanceName().c_str(), other.c_str());
+    return 1;
+  }
+  if (lock < 0) {
+    std::fprintf(stderr, "chanmgrd: cannot open the lock file in %s\n", plat::RuntimeDir().c_str());
+    return 1;
+  }
+  MakeFolders(s);
+  return Run(s);
+}

@@ -1,0 +1,99 @@
+#include "chanmgr/lock.h"
+
+#include <errno.h>
+
+#include <cstring>
+
+#include "chanmgr/name_index.h"
+
+namespace chanmgr {
+
+void (*g_midChangeHook)() = nullptr;
+
+namespace {
+
+thread_local int t_depth = 0;
+
+void MarkParts(Table& t, uint32_t part) {
+  t.header->undo.parts.store(t.header->undo.parts.load(std::memory_order_relaxed) | part,
+                             std::memory_order_release);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (g_midChangeHook) g_midChangeHook();
+}
+
+void RecountDerived(Table& t) {
+  int free = 0;
+  for (int r = 0; r < t.maxVar; ++r) free += t.locals[r].status == RowStatus::Free;
+  t.header->freeRows = free;
+  for (int s = 0; s < kParamSlots; ++s) t.params[s].used = 0;
+  for (int r = 0; r < t.maxVar; ++r) {
+    int s = t.locals[r].paramSlot;
+    if (s >= kParamSlots) t.locals[r].paramSlot = s = -1;
+    if (s >= 0) t.params[s].used = 1;
+  }
+}
+
+}  // namespace
+
+bool LockTable(Table& t) {
+  if (t_depth++ > 0) return true;
+  int rc = pthread_mutex_lock(&t.header->mutex);
+  if (rc == EOWNERDEAD) {
+    Repair(t);
+    pthread_mutex_consistent(&t.header->mutex);
+    rc = 0;
+  }
+  if (rc != 0) {
+    --t_depth;
+    return false;
+  }
+  return true;
+}
+
+void UnlockTable(Table& t) {
+  if (--t_depth == 0) pthread_mutex_unlock(&t.header->mutex);
+}
+
+void SaveRow(Table& t, int row) {
+  Undo& u = t.header->undo;
+  u.row = row;
+  std::memcpy(&u.record, &t.rows[row], sizeof(VarRecord));
+  u.local = t.locals[row];
+  MarkParts(t, kUndoRow);
+}
+
+void SaveRecord(Table& t, int row) {
+  Undo& u = t.header->undo;
+  u.row = row;
+  std::memcpy(&u.record, &t.rows[row], sizeof(VarRecord));
+  MarkParts(t, kUndoRecord);
+}
+
+void SaveModule(Table& t, int module) {
+  Undo& u = t.header->undo;
+  u.module = module;
+  u.moduleEntry = t.header->modules[module];
+  MarkParts(t, kUndoModule);
+}
+
+void Commit(Table& t) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  t.header->undo.parts.store(0, std::memory_order_release);
+}
+
+void Repair(Table& t) {
+  Undo& u = t.header->undo;
+  uint32_t parts = u.parts.load(std::memory_order_acquire);
+  if ((parts & (kUndoRow | kUndoRecord)) && u.row >= 0 && u.row < t.maxVar) {
+    std::memcpy(&t.rows[u.row], &u.record, sizeof(VarRecord));
+    if (parts & kUndoRow) t.locals[u.row] = u.local;
+  }
+  if ((parts & kUndoModule) && u.module >= 0 && u.module < kMaxModules) {
+    t.header->modules[u.module] = u.moduleEntry;
+  }
+  Commit(t);
+  IndexRebuild(t);
+  RecountDerived(t);
+}
+
+}  // namespace chanmgr

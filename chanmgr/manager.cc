@@ -1,0 +1,132 @@
+#include "chanmgr/manager.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "chanmgr/lock.h"
+#include "chanmgr/notify.h"
+#include "chanmgr/ramps.h"
+#include "chanmgr/rows.h"
+
+namespace chanmgr {
+namespace {
+
+bool InitMutex(pthread_mutex_t* m) {
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+  // Drivers run at real-time priority: inheritance keeps a low-priority holder from stalling them.
+  pthread_mutexattr_setprotocol(&a, PTHREAD_PRIO_INHERIT);
+  bool ok = pthread_mutex_init(m, &a) == 0;
+  pthread_mutexattr_destroy(&a);
+  return ok;
+}
+
+void InitRows(Table& t) {
+  for (int r = 0; r < t.maxVar; ++r) t.locals[r].paramSlot = -1;
+  for (uint32_t i = 0; i <= t.header->indexMask; ++i) t.index[i] = IndexSlot{-1, 0};
+  t.header->freeRows = t.maxVar;
+}
+
+}  // namespace
+
+Header* CreateTable(const Settings& s, std::string* error) {
+  Header probe{};
+  uint64_t size = LayoutTable(probe, s.maxVar);
+  std::string name = TableObjectName();
+  shm_unlink(name.c_str());
+  int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) {
+    *error = "cannot create the shared table " + name + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  void* p = MAP_FAILED;
+  if (ftruncate(fd, static_cast<off_t>(size)) == 0) {
+    p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  }
+  close(fd);
+  if (p == MAP_FAILED) {
+    *error = "cannot size the shared table (" + std::to_string(size) + " bytes): " +
+             std::strerror(errno);
+    shm_unlink(name.c_str());
+    return nullptr;
+  }
+  auto* h = new (p) Header{};
+  LayoutTable(*h, s.maxVar);
+  h->magic = kMagic;
+  h->version = kLayoutVersion;
+  h->managerPid = getpid();
+  h->settings = ToShared(s);
+  if (!InitMutex(&h->mutex)) {
+    *error = "cannot make the table lock";
+    CloseTable(h);
+    return nullptr;
+  }
+  Table t = ViewTable(h);
+  InitRows(t);
+  return h;
+}
+
+void PublishTable(Header* h) { h->state.store(uint32_t(TableState::Ready), std::memory_order_release); }
+
+void CloseTable(Header* h) {
+  h->state.store(uint32_t(TableState::Closed), std::memory_order_release);
+  shm_unlink(TableObjectName().c_str());
+}
+
+int AdvanceRamps(Table& t, uint64_t nowMs) {
+  if (!t.header->rampsRunning) return 0;
+  int moved = 0;
+  struct Pending {
+    int row;
+    Posts posts;
+    uint32_t bits;
+  };
+  // Notifications go out after the lock, a batch at a time.
+  constexpr int kBatch = 64;
+  Pending pending[kBatch];
+  int next = 0;
+  while (next < t.maxVar) {
+    int count = 0;
+    {
+      Locked lock(&t);
+      if (!lock) return moved;
+      // Cleared before the walk: a ramp started meanwhile sets it again.
+      if (next == 0) t.header->rampsRunning = 0;
+      for (; next < t.maxVar && count < kBatch; ++next) {
+        VarRecord& v = t.rows[next];
+        if (!Ramping(v) || !LiveRow(t, next)) continue;
+        if (v.receiverMark != 0) continue;  // a gateway's copy: its source moves it
+        bool notifies = (v.rampFlags & kRampNotifies) != 0;
+        SaveRecord(t, next);
+        AdvanceRamp(v, nowMs);
+        Commit(t);
+        if (Ramping(v)) t.header->rampsRunning = 1;
+        ++moved;
+        if (!notifies) continue;
+        Pending& p = pending[count++];
+        p.row = next;
+        CollectPosts(t.locals[next], -1, &p.posts);
+        p.bits = MessageBits(v);
+      }
+    }
+    for (int i = 0; i < count; ++i) SendPosts(pending[i].posts, pending[i].row, pending[i].bits);
+  }
+  return moved;
+}
+
+void RotateJournal(const std::string& file, int maxKB) {
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0 || st.st_size <= off_t(maxKB) * 1024) return;
+  std::rename(file.c_str(), (file + ".1").c_str());
+}
+
+}  // namespace chanmgr

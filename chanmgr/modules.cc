@@ -1,0 +1,105 @@
+#include "chanmgr/modules.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "chanmgr/lock.h"
+#include "chanmgr/rows.h"
+#include "platform/codepage.h"
+#include "platform/process.h"
+
+namespace chanmgr {
+
+uint64_t ProcessStartTime(int pid) {
+  char path[64];
+  std::snprintf(path, sizeof(path), "/proc/%d/stat", pid);
+  FILE* f = std::fopen(path, "r");
+  if (!f) return 0;
+  char buf[1024];
+  size_t n = std::fread(buf, 1, sizeof(buf) - 1, f);
+  std::fclose(f);
+  buf[n] = 0;
+  // The command name may hold spaces and parentheses: fields restart after the last ')'.
+  const char* p = std::strrchr(buf, ')');
+  if (!p) return 0;
+  char state = 0;
+  unsigned long long start = 0;
+  // After ')': state(3) ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime
+  // stime cutime cstime priority nice threads itrealvalue starttime(22).
+  if (std::sscanf(p + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d"
+                         " %*d %llu", &state, &start) != 2) {
+    return 0;
+  }
+  // A zombie has ended; only its parent has not reaped it yet.
+  return state == 'Z' || state == 'X' ? 0 : start;
+}
+
+bool ModuleAlive(const ModuleEntry& m) {
+  if (!m.used) return false;
+  if (kill(m.pid, 0) != 0 && errno != EPERM) return false;
+  return ProcessStartTime(m.pid) == m.startTime;
+}
+
+namespace {
+
+int FreeEntry(const Table& t) {
+  for (int m = 0; m < kMaxModules; ++m) {
+    if (!t.header->modules[m].used) return m;
+  }
+  return -1;
+}
+
+// Takes every trace of module m out of the rows, then frees its entry. Each row is its own
+// change, so that a sweep cut short is finished by the next one.
+int DropModule(Table& t, int m) {
+  int removed = 0;
+  for (int r = 0; r < t.maxVar; ++r) removed += ForgetModuleInRow(t, r, m);
+  SaveModule(t, m);
+  t.header->modules[m] = ModuleEntry{};
+  Commit(t);
+  return removed;
+}
+
+bool NameMatches(const char* a, const char* b) { return plat::Cp1252EqualNoCase(a, b); }
+
+}  // namespace
+
+int SweepDeadModules(Table& t, const char* name) {
+  Locked lock(&t);
+  if (!lock) return 0;
+  int removed = 0;
+  for (int m = 0; m < kMaxModules; ++m) {
+    const ModuleEntry& e = t.header->modules[m];
+    if (!e.used || (name && !NameMatches(e.name, name)) || ModuleAlive(e)) continue;
+    removed += DropModule(t, m);
+  }
+  return removed;
+}
+
+int RegisterModule(Table& t) {
+  ModuleEntry e{};
+  e.used = 1;
+  e.pid = getpid();
+  e.startTime = ProcessStartTime(e.pid);
+  std::string name = plat::ModuleBaseName();
+  std::memcpy(e.name, name.data(), std::min(name.size(), sizeof(e.name) - 1));
+  Locked lock(&t);
+  if (!lock) return -1;
+  int m = FreeEntry(t);
+  if (m < 0) {
+    SweepDeadModules(t);
+    m = FreeEntry(t);
+  }
+  if (m < 0) return -1;
+  SaveModule(t, m);
+  t.header->modules[m] = e;
+  Commit(t);
+  return m;
+}
+
+}  // namespace chanmgr

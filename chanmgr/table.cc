@@ -1,0 +1,117 @@
+#include "chanmgr/table.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "chanmgr/modules.h"
+#include "chanmgr/settings.h"
+#include "platform/instance.h"
+
+namespace chanmgr {
+namespace {
+
+uint64_t Align(uint64_t n) { return (n + 63) & ~uint64_t{63}; }
+
+struct Attachment {
+  std::atomic<Table*> table{nullptr};
+  std::mutex mutex;
+  std::atomic<int> module{-1};
+  bool noModule = false;
+};
+
+Attachment& Att() {
+  static Attachment* a = [] {
+    pthread_atfork(nullptr, nullptr, [] {
+      // The child is a process of its own: it attaches and becomes a module anew.
+      Att().table.store(nullptr);
+      Att().module = -1;
+    });
+    return new Attachment;
+  }();
+  return *a;
+}
+
+Table* AttachSlow() {
+  Attachment& a = Att();
+  std::lock_guard<std::mutex> guard(a.mutex);
+  Table* t = a.table.load(std::memory_order_acquire);
+  if (t && t->header->state.load(std::memory_order_acquire) == uint32_t(TableState::Ready)) return t;
+  a.module = -1;
+  int fd = shm_open(TableObjectName().c_str(), O_RDWR, 0);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  void* p = MAP_FAILED;
+  if (fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(sizeof(Header))) {
+    p = mmap(nullptr, st.st_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  }
+  close(fd);
+  if (p == MAP_FAILED) return nullptr;
+  auto* h = static_cast<Header*>(p);
+  bool good = h->magic == kMagic && h->version == kLayoutVersion &&
+              h->totalSize == static_cast<uint64_t>(st.st_size) &&
+              h->state.load(std::memory_order_acquire) == uint32_t(TableState::Ready);
+  if (!good) {
+    munmap(p, st.st_size);
+    return nullptr;
+  }
+  // An earlier mapping stays mapped: another thread may still be inside a call on it.
+  t = new Table(ViewTable(h));
+  if (!a.noModule) a.module = RegisterModule(*t);
+  a.table.store(t, std::memory_order_release);
+  return t;
+}
+
+}  // namespace
+
+std::string TableObjectName() { return plat::ShmName("chanmgr.table"); }
+
+uint64_t LayoutTable(Header& h, int maxVar) {
+  uint32_t indexSize = 64;
+  while (indexSize < 2u * static_cast<uint32_t>(maxVar)) indexSize *= 2;
+  h.maxVar = maxVar;
+  h.indexMask = indexSize - 1;
+  h.rowsOffset = Align(sizeof(Header));
+  h.localsOffset = Align(h.rowsOffset + sizeof(VarRecord) * uint64_t(maxVar));
+  h.indexOffset = Align(h.localsOffset + sizeof(RowLocal) * uint64_t(maxVar));
+  h.paramsOffset = Align(h.indexOffset + sizeof(IndexSlot) * uint64_t(indexSize));
+  h.totalSize = Align(h.paramsOffset + sizeof(ParamSlot) * uint64_t(kParamSlots));
+  return h.totalSize;
+}
+
+Table ViewTable(Header* h) {
+  auto* base = reinterpret_cast<char*>(h);
+  return Table{h, reinterpret_cast<VarRecord*>(base + h->rowsOffset),
+               reinterpret_cast<RowLocal*>(base + h->localsOffset),
+               reinterpret_cast<IndexSlot*>(base + h->indexOffset),
+               reinterpret_cast<ParamSlot*>(base + h->paramsOffset), h->maxVar};
+}
+
+Table* Current() {
+  Table* t = Att().table.load(std::memory_order_acquire);
+  if (t && t->header->state.load(std::memory_order_relaxed) == uint32_t(TableState::Ready)) {
+    return t;
+  }
+  return AttachSlow();
+}
+
+int MyModule() {
+  Current();
+  return Att().module;
+}
+
+Table* CurrentIfAttached() { return Att().table.load(std::memory_order_acquire); }
+
+int MyModuleIfAttached() { return Att().module.load(); }
+
+void SetNoModule() { Att().noModule = true; }
+
+const SharedSettings& FallbackSettings() {
+  static const SharedSettings s = ToShared(DefaultSettings());
+  return s;
+}
+
+}  // namespace chanmgr

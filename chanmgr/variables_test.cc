@@ -1,0 +1,314 @@
+// The calls on variables against a private chanmgrd.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "chanmgr/chanmgr.h"
+#include "chanmgr/testing/private_instance.h"
+
+namespace {
+
+using chanmgr_testing::InstanceOptions;
+using chanmgr_testing::PrivateInstance;
+
+// Runs fn in a child process (a module of its own); gives its exit code.
+int InChild(const std::function<int()>& fn) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(fn());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+float ReadFloat(int index) {
+  float f = -12345;
+  GetV(index, &f, 0);
+  return f;
+}
+
+class Variables : public ::testing::Test {
+ protected:
+  PrivateInstance instance_{InstanceOptions{.maxVar = 64}};
+  void SetUp() override { ASSERT_TRUE(instance_.Ready()); }
+};
+
+TEST_F(Variables, NamesCompareWithoutCaseUnderCp1252Folding) {
+  int id = CreateV("Temp\xE9rature_\x9C", kTypeNumeric, false);  // Température_œ
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(SearchV("TEMP\xC9RATURE_\x8C"), id);  // TEMPÉRATURE_Œ
+  EXPECT_EQ(OpenV("temp\xE9rature_\x9C"), id);
+  EXPECT_STREQ(GetNameV(id), "Temp\xE9rature_\x9C");
+  EXPECT_EQ(CreateV("TEMP\xC9RATURE_\x8C", kTypeText, false), kErrExists);
+  EXPECT_EQ(SearchV("Temperature_\x9C"), kErrNotFound);
+}
+
+TEST_F(Variables, BadInputGivesFailureValuesAndLeavesRowsIntact) {
+  int id = CreateV("Keep", kTypeText, false);
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(SetV(id, "kept", true, 0, 0));
+  const std::string tooLong(kMaxNameLength + 1, 'A');
+  const std::string longest(kMaxNameLength, 'B');
+  float f = 2.5f;
+  char text[8];
+  struct Case {
+    const char* what;
+    bool failed;
+  } cases[] = {
+      {"name too long", CreateV(tooLong.c_str(), kTypeNumeric, false) == kErrBadName},
+      {"empty name", CreateV("", kTypeNumeric, false) == kErrBadName},
+      {"null name", OpenV(nullptr) == kErrBadName},
+      {"control character", CreateV("A\tB", kTypeNumeric, false) == kErrBadName},
+      {"type 0", CreateV("T0", 0, false) == kErrBadType},
+      {"type 4", CreateV("T4", 4, false) == kErrBadType},
+      {"float into text", !DirectSetV(id, &f, true) && !DSetVF(id, 1)},
+      {"null float", !DirectSetV(id, nullptr, true)},
+      {"index -1", GetV(-1, &f, 0) == 0 && !SetV(-1, &f, true, 0, 0)},
+      {"index MAXVAR", GetV(GetMAXVAR(), &f, 0) == 0 && GetTypeV(GetMAXVAR()) < 0},
+      {"index huge", !SetErrorV(1 << 30, 2) && GetStateV(1 << 30) < 0 && OpenVn(1 << 30) < 0},
+      {"free row", GetV(GetMAXVAR() - 1, &f, 0) == 0 && *GetNameV(GetMAXVAR() - 1) == 0},
+      {"null buffer", GetV(id, nullptr, 10) == 0},
+      {"state 3", !SetErrorV(id, 3)},
+      {"params too long", !PostParamsV(id, std::string(kMaxParamsLength + 1, 'p').c_str())},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(c.failed) << c.what;
+  EXPECT_GE(CreateV(longest.c_str(), kTypeNumeric, false), 0);
+  EXPECT_EQ(GetV(id, text, sizeof(text)), 1);
+  EXPECT_STREQ(text, "kept");
+}
+
+TEST_F(Variables, FullTableRefusesCreation) {
+  int made = 0;
+  for (int i = 0; i < GetMAXVAR() + 5; ++i) {
+    made += CreateV(("V" + std::to_string(i)).c_str(), kTypeNumeric, false) >= 0;
+  }
+  EXPECT_EQ(made, GetMAXVAR());
+  EXPECT_EQ(CreateV("OneMore", kTypeNumeric, false), kErrFull);
+  EXPECT_GE(SearchV("V0"), 0);
+}
+
+TEST_F(Variables, ValuesStatesAndTextCuts) {
+  int num = CreateV("Humid_V", kTypeNumeric, false);
+  int txt = CreateV("Rx232", kTypeText, false);
+  ASSERT_GE(num, 0);
+  ASSERT_GE(txt, 0);
+  EXPECT_EQ(ReadFloat(num), 0.0f);
+  float v = 45.5f;
+  ASSERT_TRUE(SetV(num, &v, true, 0, 0));
+  EXPECT_EQ(ReadFloat(num), 45.5f);
+  ASSERT_TRUE(SetErrorV(num, kInError));
+  EXPECT_EQ(GetV(num, &v, 4), 2);
+  ASSERT_TRUE(DSetVF(num, 3));
+  EXPECT_EQ(GetV(num, &v, 4), 1) << "a write makes the variable valid";
+  EXPECT_EQ(GetV(num, &v, 2), 0) << "room for less than a float";
+  ASSERT_TRUE(SetV(num, nullptr, false, 0, 0));
+  EXPECT_EQ(ReadFloat(num), 0.0f);
+
+  std::string big(300, 'x');
+  ASSERT_TRUE(SetV(txt, big.c_str(), true, 0, 0));
+  char buf[300];
+  EXPECT_EQ(GetV(txt, buf, sizeof(buf)), 1);
+  EXPECT_EQ(std::strlen(buf), size_t(kMaxTextLength));
+  EXPECT_EQ(GetV(txt, buf, 6), 1);
+  EXPECT_STREQ(buf, "xxxxx");
+  ASSERT_TRUE(SetV(txt, "ab", true, 0, 0));
+  EXPECT_EQ(GetV(txt, buf, sizeof(buf)), 1);
+  EXPECT_STREQ(buf, "ab");
+  EXPECT_EQ(std::memcmp(GetPtrVar()[txt].value + 2, std::string(178, '\0').data(), 178), 0)
+      << "the rest of the value is cleared, so equal texts give equal rows";
+}
+
+TEST_F(Variables, LockedVariableRefusesWrites) {
+  int id = CreateV("ABCD.Command", kTypeNumeric, false);
+  ASSERT_TRUE(LockV(id, false));
+  EXPECT_FALSE(DSetVF(id, 5));
+  EXPECT_FALSE(SetV(id, "x", true, 0, 0));
+  ASSERT_TRUE(LockV(id, true));
+  EXPECT_TRUE(DSetVF(id, 5));
+}
+
+TEST_F(Variables, ParametersWaitUntilAcknowledged) {
+  int id = CreateV("Temper_V", kTypeNumeric, false);
+  EXPECT_FALSE(NewParamsV(id));
+  EXPECT_STREQ(GetNewParamsV(id), "");
+  ASSERT_TRUE(PostParamsV(id, "gain=2"));
+  ASSERT_TRUE(PostParamsV(id, "gain=3"));
+  EXPECT_TRUE(NewParamsV(id));
+  EXPECT_STREQ(GetNewParamsV(id), "gain=3");
+  EXPECT_TRUE(NewParamsV(id)) << "reading does not take them";
+  EXPECT_TRUE(AcquitParamsV(id));
+  EXPECT_FALSE(NewParamsV(id));
+  EXPECT_FALSE(AcquitParamsV(id));
+  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(PostParamsV(id, "again")) << "slots are reused";
+}
+
+TEST_F(Variables, RampMovesToItsTargetAndReportsItself) {
+  int id = CreateV("Conscuve", kTypeNumeric, false);
+  float start = 10;
+  ASSERT_TRUE(SetV(id, &start, true, 70, 2));
+  EXPECT_EQ(GetStateV(id), 1);
+  EXPECT_NEAR(GetPenteV(id), 1800.0f, 0.01f) << "60 units in 2 s is 1800 per minute";
+  EXPECT_GT(GetRemainTimeV(id), 1.5f);
+  float value, second;
+  uint32_t t1, t2;
+  ASSERT_EQ(GetVCS(id, &value, &second, &t1, &t2), 1);
+  EXPECT_NE(t1, 0u);
+  EXPECT_EQ(t2 - t1, 2u);
+  EXPECT_EQ(second, 70.0f);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  float mid = ReadFloat(id);
+  EXPECT_GT(mid, 25.0f);
+  EXPECT_LT(mid, 55.0f);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(ReadFloat(id), 70.0f);
+  EXPECT_EQ(GetStateV(id), 0);
+  EXPECT_EQ(GetRemainTimeV(id), 0.0f);
+  ASSERT_EQ(GetVCS(id, &value, &second, &t1, &t2), 1);
+  EXPECT_EQ(t1, 0u);
+  // A step (duration 0) stops a ramp at once.
+  ASSERT_TRUE(SetV(id, &start, true, 90, 100));
+  float step = 25;
+  ASSERT_TRUE(SetV(id, &step, true, step, 0));
+  EXPECT_EQ(GetStateV(id), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ReadFloat(id), 25.0f);
+}
+
+TEST_F(Variables, RenameKeepsFormerNameAndSetsEveryPipeBit) {
+  int id = CreateV("Old_Name", kTypeNumeric, false);
+  ASSERT_TRUE(Access());
+  GetPtrVar()[id].renamedBits = 0;
+  Release();
+  ASSERT_TRUE(RenameV(id, "New_Name"));
+  EXPECT_EQ(SearchV("old_name"), kErrNotFound);
+  EXPECT_EQ(SearchV("NEW_NAME"), id);
+  const VarRecord& r = GetPtrVar()[id];
+  EXPECT_STREQ(r.name, "New_Name");
+  EXPECT_STREQ(r.formerName, "Old_Name");
+  EXPECT_EQ(r.renamedBits, kAllPipeInstances);
+  int other = CreateV("Other", kTypeNumeric, false);
+  EXPECT_FALSE(RenameV(other, "new_name")) << "a taken name";
+  EXPECT_FALSE(RenameV(other, std::string(30, 'n').c_str()));
+}
+
+TEST_F(Variables, RemovalClearsTheRowAndSetsEveryPipeBit) {
+  int id = CreateManagedV("Gone_Soon", kTypeNumeric);
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(RemoveV(id));
+  const VarRecord& r = GetPtrVar()[id];
+  EXPECT_EQ(r.name[0], 0);
+  EXPECT_EQ(r.removedBits, kAllPipeInstances);
+  EXPECT_EQ(SearchV("Gone_Soon"), kErrNotFound);
+  EXPECT_FALSE(RemoveV(id));
+  // A row with pending pipe bits is the last choice for a new variable.
+  EXPECT_NE(CreateV("Next", kTypeNumeric, false), id);
+}
+
+TEST_F(Variables, CreatorCloseWhileHeldGivesResultThreeToTheHolder) {
+  int id = CreateV("Prog_PlugIn", kTypeText, false);
+  ASSERT_GE(id, 0);
+  // The child opens it, waits for the creator to close it, then reads.
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  int pipeBack[2];
+  ASSERT_EQ(pipe(pipeBack), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    char c;
+    int h = OpenV("Prog_PlugIn");
+    if (write(pipeBack[1], "o", 1) != 1 || read(pipefd[0], &c, 1) != 1) _exit(10);
+    char buf[40];
+    int r = GetV(h, buf, sizeof(buf));
+    int again = CreateV("Prog_PlugIn", kTypeText, false) >= 0;  // the name is free again
+    _exit(r * 10 + again);
+  }
+  char c;
+  ASSERT_EQ(read(pipeBack[0], &c, 1), 1);
+  ASSERT_TRUE(CloseV(id, true));
+  EXPECT_EQ(SearchV("Prog_PlugIn"), kErrNotFound);
+  ASSERT_EQ(write(pipefd[1], "c", 1), 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 31) << "GetV gave 3 and the name could be made again";
+}
+
+TEST_F(Variables, DeadCreatorsVariablesGoAwayAndFreeVarDropsThemAtOnce) {
+  EXPECT_EQ(InChild([] { return CreateV("Child_V", kTypeNumeric, false) >= 0 ? 0 : 1; }), 0);
+  // The child is gone; FreeVar of a module with the same program name sweeps at once.
+  EXPECT_GE(FreeVar(), 1);
+  EXPECT_EQ(SearchV("Child_V"), kErrNotFound);
+  EXPECT_EQ(InChild([] { return CreateV("Child_W", kTypeNumeric, false) >= 0 ? 0 : 1; }), 0);
+  // Without FreeVar, chanmgrd's sweep (50 ms here) removes it.
+  for (int i = 0; i < 100 && SearchV("Child_W") >= 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(SearchV("Child_W"), kErrNotFound);
+  EXPECT_EQ(GetPtrVar()[0].removedBits & kAllPipeInstances, kAllPipeInstances);
+}
+
+TEST_F(Variables, OperatorVariablesOutliveTheirMaker) {
+  EXPECT_EQ(InChild([] { return CreateManagedV("Consigne", kTypeNumeric) >= 0 ? 0 : 1; }), 0);
+  EXPECT_EQ(FreeVar(), 0);
+  EXPECT_GE(SearchV("Consigne"), 0);
+}
+
+TEST_F(Variables, ModulesCarryTheirSettings) {
+  int me = GetIdModule();
+  ASSERT_GE(me, 0);
+  EXPECT_STREQ(GetModuleName(me), "chanmgr_tests");
+  EXPECT_TRUE(SetFlags(3));
+  EXPECT_TRUE(SetNumSession(1));
+  EXPECT_TRUE(SetEtatLoad(true));
+  EXPECT_TRUE(SetIdThreadMsg(1234));
+  ModuleInfo info;
+  ASSERT_TRUE(GetModuleInfo(me, &info));
+  EXPECT_EQ(info.pid, getpid());
+  EXPECT_EQ(info.flags, 3u);
+  EXPECT_EQ(info.session, 1);
+  EXPECT_TRUE(info.loaded);
+  EXPECT_EQ(info.threadId, 1234u);
+  EXPECT_FALSE(TestForFreeMyself());
+  ASSERT_TRUE(ReleaseModule(me));
+  EXPECT_TRUE(TestForFreeMyself());
+  int sessionOfChild = InChild([] {
+    int own = GetIdModule(), same = 0;
+    std::string name = GetModuleName(own);
+    for (int id = 0; id < kMaxModules; ++id) same += id != own && name == GetModuleName(id);
+    return same;
+  });
+  EXPECT_EQ(sessionOfChild, 1) << "the child sees one other module of its name";
+  EXPECT_STREQ(GetModuleName(kMaxModules), "");
+  EXPECT_STREQ(GetModuleName(-1), "");
+}
+
+TEST_F(Variables, EnvironmentComesFromTheSettingsFile) {
+  EXPECT_EQ(std::string(GetPath(7)), instance_.Folder() + "/drivers/");
+  EXPECT_EQ(std::string(GetPath(0)), instance_.Folder() + "/settings/");
+  EXPECT_STREQ(GetPath(1), "");
+  EXPECT_STREQ(GetLang(), "FR");
+  EXPECT_EQ(GetLangLCID(), 1036);
+  EXPECT_EQ(GetMAXVAR(), 64);
+  char a[40], b[40], c[40], d[40];
+  EXPECT_STRNE(GetEventString(500, a), "");
+  EXPECT_STRNE(GetEventString(501, b), a);
+  EXPECT_STRNE(GetEventString(100, c), a);
+  EXPECT_STRNE(c, b);
+  EXPECT_STREQ(GetEventString(502, d), "");
+  AddJournal(2, "debug line\nsecond part", false);
+  SetErrMess("Aucun port s\xE9rie disponible");
+  std::ifstream in(GetJournalPath());
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("chanmgr_tests[" + std::to_string(GetIdModule()) +
+                     "] debug: debug line second part\n"),
+            std::string::npos);
+  EXPECT_NE(all.find("start failure: Aucun port s\xE9rie disponible\n"), std::string::npos);
+}
+
+}  // namespace
