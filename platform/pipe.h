@@ -57,7 +57,7 @@ enum class PipeError : uint32_t {
   AddressInUse = 10048,  // the server's TCP address is taken by another program
 };
 
-// The system text for an error, as FormatMessage gives it (French when french is set).
+// The system text for an error, as FormatMessage gives it (cp1252; French when french is set).
 std::string PipeErrorText(PipeError e, bool french = false);
 
 // One end of a connected pipe. Requests on one handle are made by one thread at a time.

@@ -12,20 +12,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
+
+#include "platform/instance.h"
+#include "platform/instance_test_support.h"
+#include "platform/test_temp_dir.h"
 
 namespace {
 
 using plat::Pipe;
 using plat::PipeError;
 using plat::PipeServer;
-
-std::string MakeTemp() {
-  char tmpl[] = "/tmp/qr_pipe_test.XXXXXX";
-  return mkdtemp(tmpl);
-}
 
 // A free TCP port on a loopback address, for a server about to listen there.
 int FreePort(const char* addr) {
@@ -40,30 +38,21 @@ int FreePort(const char* addr) {
   return ntohs(a.sin_port);
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using plat::testing::ReadBytes;
 
 // One process plays both PCs: the server "PCA" at 127.0.0.2 and this client "PCB" at 127.0.0.3.
 // Both read the same settings folder; their stores are different files.
 class PipeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = MakeTemp();
-    setenv("QR_INSTANCE", ("pipetest" + std::to_string(getpid())).c_str(), 1);
-    setenv("QR_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+    dir_ = temp_.path();
     setenv("QR_CONFIG_DIR", (dir_ + "/cfg").c_str(), 1);
     setenv("QR_COMPUTERNAME", "PCB", 1);
     port_ = FreePort("127.0.0.2");
     WriteIni("");
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-
   void WriteIni(const std::string& extraServer, const std::string& extraHosts = "") {
-    std::system(("mkdir -p " + dir_ + "/cfg").c_str());
+    mkdir((dir_ + "/cfg").c_str(), 0700);
     std::ofstream(dir_ + "/cfg/pipe.ini")
         << "[Hosts]\nPCA=127.0.0.2:" << port_ << "\nPCB=127.0.0.3\n" << extraHosts
         << "[Server]\nListen=127.0.0.2:" << port_ << "\nLogonTimeoutMs=400\nFailDelayMs=10\n"
@@ -82,6 +71,7 @@ class PipeTest : public ::testing::Test {
     ASSERT_TRUE(plat::AddPipeUser("labuser7", "s3cret-Pass", &err)) << err;
   }
 
+  plat::testing::TempDir temp_;
   std::string dir_;
   int port_ = 0;
 };
@@ -262,7 +252,7 @@ TEST_F(PipeTest, OpenFailuresSayWhy) {
 TEST_F(PipeTest, LocalSocketIsOwnerOnly) {
   Served s(Serve(), 1);
   struct stat st {};
-  ASSERT_EQ(stat((dir_ + "/run/TESTPIPE.pipe").c_str(), &st), 0);
+  ASSERT_EQ(stat((plat::RuntimeDir() + "/TESTPIPE.pipe").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
@@ -279,7 +269,7 @@ TEST_F(PipeTest, RemoteLogOnWithTheSecondPairAfterAWrongFirst) {
   // Replacing a pair keeps its place: now the first one is right.
   ASSERT_TRUE(plat::AddPipeCredential("other", "nope", &err));
   ASSERT_TRUE(plat::AddPipeCredential("labuser7", "s3cret-Pass", &err));
-  std::string creds = ReadAll(dir_ + "/cfg/pipe_credentials");
+  std::string creds = ReadBytes(dir_ + "/cfg/pipe_credentials");
   EXPECT_LT(creds.find("labuser7 "), creds.find("other "));
   Pipe p = plat::OpenPipe("\\\\pca\\pipe\\TESTPIPE");
   ASSERT_TRUE(p.Valid()) << int(p.LastError());
@@ -292,8 +282,8 @@ TEST_F(PipeTest, StoresHoldNoPasswordAndAnOpenCredentialFileIsRefused) {
   AddUser();
   std::string err;
   ASSERT_TRUE(plat::AddPipeCredential("labuser7", "s3cret-Pass", &err));
-  EXPECT_EQ(ReadAll(dir_ + "/cfg/pipe_users").find("s3cret-Pass"), std::string::npos);
-  EXPECT_EQ(ReadAll(dir_ + "/cfg/pipe_credentials").find("s3cret-Pass"), std::string::npos);
+  EXPECT_EQ(ReadBytes(dir_ + "/cfg/pipe_users").find("s3cret-Pass"), std::string::npos);
+  EXPECT_EQ(ReadBytes(dir_ + "/cfg/pipe_credentials").find("s3cret-Pass"), std::string::npos);
   struct stat st {};
   ASSERT_EQ(stat((dir_ + "/cfg/pipe_credentials").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u);
@@ -358,7 +348,7 @@ TEST_F(PipeTest, ServerCertificateIsPinnedOnFirstUseAndAChangeIsRefused) {
     Served s(Serve(), 1);
     EXPECT_TRUE(plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE").Valid());
   }
-  EXPECT_NE(ReadAll(dir_ + "/cfg/pipe_known_servers").find("PCA sha256:"), std::string::npos);
+  EXPECT_NE(ReadBytes(dir_ + "/cfg/pipe_known_servers").find("PCA sha256:"), std::string::npos);
   unlink((dir_ + "/cfg/pipe_server.crt").c_str());  // the server makes a new certificate
   Served s(Serve(), 1);
   EXPECT_EQ(plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE").LastError(), PipeError::TrustFailure);
@@ -444,7 +434,7 @@ TEST_F(PipeTest, CaptureOfTheTcpStreamHoldsNoCredentialInTheClear) {
   AddUser();
   std::string err;
   ASSERT_TRUE(plat::AddPipeCredential("labuser7", "s3cret-Pass", &err));
-  std::string key = ReadAll(dir_ + "/cfg/pipe_credentials");
+  std::string key = ReadBytes(dir_ + "/cfg/pipe_credentials");
   key = key.substr(key.find(' ') + 1, 64);
   std::string keyBytes;
   for (size_t i = 0; i < key.size(); i += 2) keyBytes += char(std::stoi(key.substr(i, 2), nullptr, 16));

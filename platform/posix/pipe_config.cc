@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/instance.h"
+#include "platform/locale.h"
 #include "platform/posix/pipe_internal.h"
 #include "platform/profile.h"
 
@@ -38,14 +39,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Our own computer name: QR_COMPUTERNAME, else the host name.
-static std::string OwnComputerName() {
-  if (const char* c = std::getenv("QR_COMPUTERNAME"); c && *c) return c;
-  char host[256] = {};
-  gethostname(host, sizeof host - 1);
-  return host;
-}
-
 static uint32_t Ms(const std::string& ini, const char* sec, const char* key, uint32_t def) {
   int v = GetProfileInt(ini, sec, key, int(def));
   return v < 0 ? def : uint32_t(v);
@@ -54,7 +47,7 @@ static uint32_t Ms(const std::string& ini, const char* sec, const char* key, uin
 Settings LoadSettings() {
   Settings s;
   s.dir = PipeConfigDir();
-  s.ownComputer = OwnComputerName();
+  s.ownComputer = GetComputerName();
   std::string ini = s.File("pipe.ini");
   s.port = GetProfileInt(ini, "Client", "Port", s.port);
   s.connectTimeoutMs = Ms(ini, "Client", "ConnectTimeoutMs", s.connectTimeoutMs);
