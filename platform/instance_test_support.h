@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 
 
@@ -20,7 +21,7 @@ namespace plat::testing {
 
 inline pid_t gTestPid = 0;
 // Plain arrays: the exit handler runs after the platform's own statics are gone.
-inline char gRuntimeDir[] = "/tmp/qr-test-XXXXXX";
+inline char gRuntimeDir[64];
 inline char gShmPrefix[64];
 
 // Removes what the private instance left: its shared-memory objects and runtime folder.
@@ -45,7 +46,11 @@ inline void RemovePrivateInstance() {
 
 inline bool SetUpPrivateInstance() {
   gTestPid = getpid();
-  if (!mkdtemp(gRuntimeDir)) std::abort();
+  // Not made here: RuntimeDir() makes it (0700) when a test first needs it, so that processes
+  // that end without running exit handlers leave nothing behind. The random part keeps the
+  // name unguessable.
+  std::random_device rd;
+  std::snprintf(gRuntimeDir, sizeof gRuntimeDir, "/tmp/qr-test-%d-%08x%08x", static_cast<int>(gTestPid), rd(), rd());
   std::string instance = "test-" + std::to_string(gTestPid);
   std::snprintf(gShmPrefix, sizeof gShmPrefix, "qr.%s.", instance.c_str());
   setenv("QR_INSTANCE", instance.c_str(), 1);

@@ -30,7 +30,6 @@ using posix::ShmMap;
 constexpr uint32_t kRingMagic = 0x31515251;  // "QRQ1"
 constexpr uint32_t kNoTimeout = 0xFFFFFFFFu;
 constexpr const char* kQueuesLock = "queues.lock";
-constexpr int kSpins = 0;
 
 struct Slot {
   uint32_t message;
@@ -279,18 +278,6 @@ bool Take(Ring* r, Msg* out, bool remove) {
   return true;
 }
 
-// A short spin before sleeping: a ping-pong partner usually answers within microseconds, and
-// a futex sleep would add two context switches to each round trip.
-bool SpinForMessage(Ring* r) {
-  for (int i = 0; i < kSpins; ++i) {
-    if (r->tail.load(std::memory_order_relaxed) != r->head.load() || r->closed.load()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-  return false;
-}
-
 void WaitForPost(Ring* r, uint32_t ms) {
   r->sleeping.store(1);
   uint32_t seen = r->wake.load();
@@ -327,12 +314,11 @@ int GetMessageTimeout(Msg* out, uint32_t timeoutMs) {
   Ring* r = OwnRing();
   if (!r) return -1;
   uint64_t deadline = posix::MonotonicMs() + timeoutMs;
-  for (bool spun = false;; spun = true) {
+  for (;;) {
     // Posts end before the close (both under postLock): once closed is seen, Take sees them all.
     bool closed = r->closed.load(std::memory_order_acquire);
     if (Take(r, out, true)) return static_cast<int>(out->message);
     if (closed) return 0;
-    if (!spun && SpinForMessage(r)) continue;
     uint32_t left = posix::kWaitForever;
     if (timeoutMs != kNoTimeout) {
       uint64_t now = posix::MonotonicMs();
