@@ -94,13 +94,15 @@ env_list=$(IFS=,; echo "${env_items[*]:-}")
   echo "server.upload-dirs = ($(quoted "$site/tmp"))"
   echo 'server.tag = "Quorrel"'
   [ -n "$user" ] && echo "server.username = $(quoted "$user")"
+  echo '# Request names compare without case, as on the Windows servers the pages came from.'
+  echo 'server.force-lowercase-filenames = "enable"'
   echo 'index-file.names = ("data.qrl")'
   echo 'mimetype.assign = (".html" => "text/html; charset=windows-1252", ".css" => "text/css",'
   echo '                   ".png" => "image/png", "" => "application/octet-stream")'
   echo "cgi.assign = (\".qrl\" => $(quoted "$webgate"))"
   echo "setenv.add-environment = ($env_list)"
   echo '# The raw templates are not pages.'
-  echo '$HTTP["url"] =~ "^/www/" { url.access-deny = ("") }'
+  echo '$HTTP["url"] =~ "(?i)^/www/" { url.access-deny = ("") }'
 } > "$site/lighttpd.conf"
 
 echo "$site/lighttpd.conf"

@@ -1,5 +1,6 @@
 // Template filling and query-string parsing on arbitrary bytes: the input is both a template and
 // a REQUEST_URI.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {.name = "Defaut", .type = 3, .text = ""},
   });
   std::string page = webgate::FillTemplate(input, vars);
-  if (page.find("<a href") != std::string::npos && input.find("<a href") == std::string_view::npos)
+  std::string asWritten(input);
+  std::replace(asWritten.begin(), asWritten.end(), '\0', ' ');
+  if (page.find("<a href") != std::string::npos && asWritten.find("<a href") == std::string::npos)
     std::abort();  // a text value reached the page as markup
   for (const webgate::QueryWrite& w : webgate::ParseQueryWrites(input)) {
     if (!std::isfinite(w.value)) std::abort();

@@ -1,0 +1,195 @@
+// Webgate run by a real lighttpd on loopback, against a private variable manager, and looked at
+// in headless Chromium.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "chanmgr/chanmgr.h"
+#include "chanmgr/testing/private_instance.h"
+#include "platform/test_temp_dir.h"
+#include "webgate/testing/web_site.h"
+
+namespace {
+
+using webgate_testing::Browser;
+using webgate_testing::HttpGet;
+using webgate_testing::WebSite;
+
+int Numeric(const char* name, float value) {
+  int i = CreateV(name, kTypeNumeric, false);
+  SetV(i, &value, true, 0, 0);
+  return i;
+}
+
+int Text(const char* name, const char* text) {
+  int i = CreateV(name, kTypeText, false);
+  SetV(i, text, true, 0, 0);
+  return i;
+}
+
+float Value(const char* name) {
+  float v = -1;
+  GetV(SearchV(name), &v, 0);
+  return v;
+}
+
+// The variables of a climatic chamber in the middle of a test.
+void MakeChamber() {
+  Numeric("Tcuve", 21.456f);
+  Numeric("ConsCuve", 25);
+  Numeric("HumCuve", 45.2f);
+  Numeric("ConsHum", 50);
+  Numeric("Pente", 1.5f);
+  Numeric("ConsPente", 2);
+  Numeric("Marche_Arret", 1);
+  Numeric("Numeroseg", 3);
+  Numeric("TpsTot_Ecoul\xE9", 3725.4f);
+  Numeric("TpsTot_Restant", 59);
+  Numeric("Debut_Essai", std::bit_cast<float>(int32_t{1766563200}));
+  Numeric("TMinUtil", -40);
+  Numeric("TMaxUtil", 180);
+  Text("Defaut", "");
+  Text("Nom_Essai", "Cycle <b>&\"caf\xE9\"</b>");
+  Text("Programme en cours", "IEC 60068-2-38");
+  SetErrorV(Numeric("TProduit", 23), kInError);
+}
+
+class WebgateSiteTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(instance_.Ready()) << "chanmgrd did not start";
+    MakeChamber();
+    site_ = std::make_unique<WebSite>(
+        webgate_testing::SiteOptions{.folder = dir_ / "site", .marker = "Pch200.id"});
+    ASSERT_TRUE(site_->Ready()) << site_->Diagnostics();
+  }
+
+  std::string Get(const std::string& target) {
+    auto reply = HttpGet(site_->Port(), target);
+    EXPECT_TRUE(reply.has_value()) << target;
+    return reply ? reply->body : std::string();
+  }
+
+  chanmgr_testing::PrivateInstance instance_;
+  plat::testing::TempDir dir_;
+  std::unique_ptr<WebSite> site_;
+};
+
+TEST_F(WebgateSiteTest, BrowserShowsTheDataPageAndASettingWrittenThroughSetv) {
+  Browser browser(dir_ / "profile");
+  ASSERT_TRUE(browser.Found()) << "chromium not on PATH";
+
+  std::optional<std::string> dom = browser.DumpDom(site_->Url("/data.qrl"));
+  ASSERT_TRUE(dom.has_value());
+  EXPECT_NE(dom->find("<title>Enceinte climatique - Cycle"), std::string::npos) << *dom;
+  EXPECT_NE(dom->find("id=\"Tcuve\">21.5<"), std::string::npos);
+  EXPECT_NE(dom->find("id=\"ConsCuve\">25.0<"), std::string::npos);
+  EXPECT_NE(dom->find("id=\"PWRSTATE\">ON<"), std::string::npos);
+  EXPECT_NE(dom->find("id=\"TpsTot_Ecoule\">1h02,05<"), std::string::npos);
+  EXPECT_NE(dom->find("id=\"TProduit\">-<"), std::string::npos);
+  // The test's name arrives as text, not as markup: no <b> element in the page.
+  EXPECT_NE(dom->find("id=\"Nom_Essai\">Cycle &lt;b&gt;&amp;\"caf\xC3\xA9\"&lt;/b&gt;<"),
+            std::string::npos);
+
+  std::filesystem::create_directories(QR_ARTIFACT_DIR);
+  std::string png = std::string(QR_ARTIFACT_DIR) + "/data_page.png";
+  EXPECT_TRUE(browser.Screenshot(site_->Url("/data.qrl"), png)) << png;
+
+  // What the settings form sends; the pair without '=' ends the writes.
+  dom = browser.DumpDom(site_->Url("/setv.qrl?ConsCuve=30.5&foo&ConsHum=60"));
+  ASSERT_TRUE(dom.has_value());
+  EXPECT_NE(dom->find("id=\"now-ConsCuve\">30.5<"), std::string::npos) << *dom;
+  EXPECT_FLOAT_EQ(Value("ConsCuve"), 30.5f);
+  EXPECT_FLOAT_EQ(Value("ConsHum"), 50);
+  EXPECT_TRUE(browser.Screenshot(site_->Url("/settings.qrl"),
+                                 std::string(QR_ARTIFACT_DIR) + "/settings_page.png"));
+
+  dom = browser.DumpDom(site_->Url("/data.qrl"));
+  ASSERT_TRUE(dom.has_value());
+  EXPECT_NE(dom->find("id=\"ConsCuve\">30.5<"), std::string::npos) << *dom;
+}
+
+TEST_F(WebgateSiteTest, MarkerFileChoosesTheDataPage) {
+  struct Case {
+    const char* marker;
+    const char* title;
+  };
+  for (Case c : {Case{"Pch200.id", "Enceinte climatique"}, Case{"PcChoc.id", "Enceinte de choc"},
+                 Case{"Station.id", "Enceinte thermique"}, Case{nullptr, "Enceinte climatique"}}) {
+    for (const auto& e : std::filesystem::directory_iterator(dir_ / "site")) {
+      if (e.path().extension() == ".id") std::filesystem::remove(e.path());
+    }
+    if (c.marker) std::ofstream(dir_ / ("site/" + std::string(c.marker)));
+    EXPECT_NE(Get("/DATA.QRL").find(std::string("<title>") + c.title), std::string::npos)
+        << (c.marker ? c.marker : "no marker");
+  }
+}
+
+TEST_F(WebgateSiteTest, LongQueryWritesEveryValueInFull) {
+  std::string query = "/setv.qrl?";
+  for (int i = 0; i < 12; ++i) query += "Pad_Sans_Variable_" + std::to_string(i) + "=1&";
+  query += "ConsCuve=-12.25&TMaxUtil=175.125";
+  ASSERT_GT(query.size(), 299u);
+  Get(query);
+  EXPECT_FLOAT_EQ(Value("ConsCuve"), -12.25f);
+  EXPECT_FLOAT_EQ(Value("TMaxUtil"), 175.125f);
+}
+
+TEST_F(WebgateSiteTest, ValuesThatAreNotNumbersAreNotWritten) {
+  Get("/setv.qrl?ConsCuve=&ConsHum=55%2C5&TMinUtil=-30");
+  EXPECT_FLOAT_EQ(Value("ConsCuve"), 25);
+  EXPECT_FLOAT_EQ(Value("ConsHum"), 50);
+  EXPECT_FLOAT_EQ(Value("TMinUtil"), -30);
+}
+
+TEST_F(WebgateSiteTest, RootShowsTheDataPageAndRawTemplatesAreRefused) {
+  EXPECT_NE(Get("/").find("<title>Enceinte climatique"), std::string::npos);
+  for (const char* raw : {"/www/pch.html", "/WWW/Pch.html"}) {
+    auto reply = HttpGet(site_->Port(), raw);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 403) << raw;
+  }
+}
+
+// Webgate run directly, as a web server would, without one.
+struct DirectRun {
+  int exitCode;
+  std::string output;
+};
+
+DirectRun RunWebgate(const std::string& folder, const std::vector<std::string>& args,
+                     const std::string& requestUri = {}) {
+  std::string out = folder + "/out.txt";
+  std::filesystem::remove(out);
+  std::vector<std::string> argv = {std::string(QR_BIN_DIR) + "/Webgate"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  webgate_testing::ChildProcess p(argv, out, {"REQUEST_URI=" + requestUri}, folder);
+  int status = p.Wait(10000);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, plat::testing::ReadBytes(out)};
+}
+
+TEST(WebgateDirectTest, HeaderAloneForOtherRequestsAndMissingTemplates) {
+  chanmgr_testing::PrivateInstance instance;
+  ASSERT_TRUE(instance.Ready());
+  plat::testing::TempDir dir;
+  std::filesystem::create_directories(dir / "web/www");
+  std::ofstream(dir / "web/www/settings.html") << "v=%%T%%";
+  Numeric("T", 2.5f);
+  const std::string header = "Content-Type: text/html\n\n";
+  for (auto args : {std::vector<std::string>{"/x/index.html"}, std::vector<std::string>{},
+                    std::vector<std::string>{"/x/data.qrl"}}) {
+    DirectRun r = RunWebgate(dir / "web", args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, header);
+  }
+  DirectRun r = RunWebgate(dir / "web", {"/x/SetV.qrl"}, "/setv.qrl?T=7");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, header + "v=7");
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "webgate/testing/web_site.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace webgate_testing {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int Connect(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// A port the kernel had free a moment ago.
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+    port = ntohs(a.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
+// Runs argv to its end (at most timeoutMs); its output goes to logFile. true on exit code 0.
+bool RunToEnd(const std::vector<std::string>& argv, const std::string& logFile, int timeoutMs) {
+  ChildProcess p(argv, logFile);
+  int status = p.Wait(timeoutMs);
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+WebSite::WebSite(const SiteOptions& options) : folder_(options.folder) {
+  std::string lighttpd = FindProgram({"lighttpd"});
+  if (lighttpd.empty()) {
+    diagnostics_ = "lighttpd not found";
+    return;
+  }
+  for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
+    int port = FreePort();
+    if (!Generate(options, port)) return;
+    std::string log = folder_ + "/log/lighttpd.out";
+    server_ = ChildProcess({lighttpd, "-D", "-f", folder_ + "/lighttpd.conf"}, log);
+    for (int i = 0; i < 1000 && server_.Running(); ++i) {
+      if (int fd = Connect(port); fd >= 0) {
+        close(fd);
+        port_ = port;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (port_ == 0) {
+      server_.Stop();
+      diagnostics_ = ReadFile(log) + ReadFile(folder_ + "/log/error.log");
+    }
+  }
+}
+
+WebSite::~WebSite() { server_.Stop(); }
+
+bool WebSite::Generate(const SiteOptions& o, int port) {
+  std::vector<std::string> argv = {
+      "/bin/bash", std::string(QR_SOURCE_DIR) + "/webgate/lighttpd_site.sh",
+      "--site", folder_, "--port", std::to_string(port), "--webgate",
+      o.webgate.empty() ? std::string(QR_BIN_DIR) + "/Webgate" : o.webgate};
+  if (!o.marker.empty()) argv.insert(argv.end(), {"--marker", o.marker});
+  if (!o.templates.empty()) argv.insert(argv.end(), {"--www", o.templates});
+  std::string log = folder_ + ".generate.log";
+  if (RunToEnd(argv, log, 10000)) return true;
+  diagnostics_ = "lighttpd_site.sh failed: " + ReadFile(log);
+  return false;
+}
+
+std::string WebSite::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::optional<HttpReply> HttpGet(int port, const std::string& target) {
+  int fd = Connect(port);
+  if (fd < 0) return std::nullopt;
+  std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+  bool sent = send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+              static_cast<ssize_t>(request.size());
+  std::string reply;
+  char buf[16384];
+  for (ssize_t n; sent && (n = recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, n);
+  close(fd);
+  size_t split = reply.find("\r\n\r\n");
+  if (!sent || split == std::string::npos || reply.compare(0, 5, "HTTP/") != 0) return std::nullopt;
+  HttpReply r;
+  r.headers = reply.substr(0, split);
+  r.body = reply.substr(split + 4);
+  size_t space = r.headers.find(' ');
+  r.status = space == std::string::npos ? 0 : std::atoi(r.headers.c_str() + space + 1);
+  return r;
+}
+
+Browser::Browser(std::string profileDir)
+    : chromium_(FindProgram({"chromium", "chromium-browser", "google-chrome"})),
+      profile_(std::move(profileDir)) {}
+
+std::optional<std::string> Browser::Run(std::vector<std::string> args, const std::string& url) {
+  if (chromium_.empty()) return std::nullopt;
+  std::vector<std::string> argv = {chromium_,
+                                   "--headless",
+                                   "--disable-gpu",
+                                   "--disable-quic",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--user-data-dir=" + profile_};
+  if (geteuid() == 0) argv.push_back("--no-sandbox");
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back(url);
+  std::string out = profile_ + ".run" + std::to_string(++runs_) + ".out";
+  if (!RunToEnd(argv, out, 60000)) return std::nullopt;
+  return ReadFile(out);
+}
+
+std::optional<std::string> Browser::DumpDom(const std::string& url) {
+  std::optional<std::string> out = Run({"--dump-dom"}, url);
+  if (!out) return out;
+  // The output also holds Chromium's own log lines; the DOM starts at its first tag.
+  size_t start = out->find("<html");
+  size_t end = out->rfind("</html>");
+  if (start == std::string::npos || end == std::string::npos) return std::nullopt;
+  return out->substr(start, end + 7 - start);
+}
+
+bool Browser::Screenshot(const std::string& url, const std::string& pngPath, int width,
+                         int height) {
+  std::optional<std::string> out =
+      Run({"--screenshot=" + pngPath, "--window-size=" + std::to_string(width) + "," +
+                                          std::to_string(height),
+           "--hide-scrollbars"},
+          url);
+  return out && ReadFile(pngPath).compare(0, 4, "\x89PNG") == 0;
+}
+
+}  // namespace webgate_testing

@@ -1,0 +1,72 @@
+// Webgate: the CGI program that shows the instance's variables in web pages. The web server runs
+// it once per request, in the folder of the request file, with that file's path as first
+// argument; the page goes to standard output.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "webgate/chanmgr_variables.h"
+#include "webgate/page_choice.h"
+#include "webgate/template_fill.h"
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: Webgate REQUEST-FILE\n"
+    "A CGI program run by the web server for the requests data.qrl (the equipment's data page),\n"
+    "settings.qrl (its settings page) and setv.qrl (writes the variables of the query string in\n"
+    "REQUEST_URI, then shows the settings page). Pages are the templates www/<name>.html below the\n"
+    "working folder; the data page's template follows the marker file ../<kind>.id. Writes the\n"
+    "HTTP header and the page on standard output.\n";
+
+// The marker files of the parent folder, in name order without case as Windows lists them.
+std::vector<std::string> MarkerNames() {
+  std::vector<std::string> names;
+  for (const plat::FileInfo& f : plat::FindFiles("..\\*.id")) {
+    if (!f.IsDirectory()) names.push_back(f.name);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return plat::Cp1252Upper(x) < plat::Cp1252Upper(y);
+    });
+  });
+  return names;
+}
+
+std::optional<std::string> ReadTemplate(const std::string& name) {
+  std::ifstream in(plat::NativePath("www\\" + name), std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string request = argc > 1 ? argv[1] : "";
+  if (request == "--help" || request == "-h") {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  webgate::RequestPlan plan = webgate::PlanRequest(request);
+  if (plan.applyQuery) webgate::ApplyQueryWrites(std::getenv("REQUEST_URI"));
+  std::string templateName = plan.dataPage ? webgate::DataTemplate(MarkerNames()) : plan.templateName;
+
+  std::string page = "Content-Type: text/html\n\n";
+  if (!templateName.empty()) {
+    if (std::optional<std::string> text = ReadTemplate(templateName)) {
+      webgate::ChanmgrVariables vars;
+      page += webgate::FillTemplate(*text, vars);
+    }
+  }
+  std::fwrite(page.data(), 1, page.size(), stdout);
+  std::fflush(stdout);
+  return 0;
+}
