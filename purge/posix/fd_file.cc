@@ -1,0 +1,93 @@
+#include "purge/posix/fd_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace purge {
+namespace {
+
+// Lease breaks are signalled with SIGIO, whose default action ends the process: the purge has
+// nothing to do on a break (it finishes the file and lets go), so a default SIGIO is ignored.
+void IgnoreLeaseBreaks() {
+  struct sigaction old {};
+  if (sigaction(SIGIO, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
+      !(old.sa_flags & SA_SIGINFO))
+    signal(SIGIO, SIG_IGN);
+}
+
+int OpenRegular(const std::string& path, int flags) {
+  // O_NONBLOCK: fail at once, instead of waiting, on a file someone else holds a lease on.
+  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  struct stat st {};
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+FdFile::~FdFile() {
+  if (fd_ < 0) return;
+  fcntl(fd_, F_SETLEASE, F_UNLCK);
+  close(fd_);
+}
+
+int64_t FdFile::Size() {
+  struct stat st {};
+  return fstat(fd_, &st) == 0 ? st.st_size : -1;
+}
+
+bool FdFile::ReadAt(int64_t offset, void* buf, size_t n) {
+  auto* p = static_cast<char*>(buf);
+  while (n > 0) {
+    const ssize_t got = pread(fd_, p, n, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got, n -= static_cast<size_t>(got), offset += got;
+  }
+  return true;
+}
+
+bool FdFile::WriteAt(int64_t offset, const void* buf, size_t n) {
+  const auto* p = static_cast<const char*>(buf);
+  while (n > 0) {
+    const ssize_t put = pwrite(fd_, p, n, offset);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    p += put, n -= static_cast<size_t>(put), offset += put;
+  }
+  return true;
+}
+
+bool FdFile::Truncate(int64_t size) { return ftruncate(fd_, size) == 0; }
+
+bool FdFile::Reserve(int64_t size) {
+  const int64_t now = Size();
+  if (now < 0) return false;
+  if (size <= now) return true;
+  // Blocks beyond the end are allocated without changing the file's size or contents.
+  if (fallocate(fd_, FALLOC_FL_KEEP_SIZE, now, size - now) == 0) return true;
+  return errno == EOPNOTSUPP;  // no preallocation here: the writes themselves will tell
+}
+
+bool FdFile::Sync() { return fdatasync(fd_) == 0; }
+
+int OpenForReading(const std::string& nativePath) { return OpenRegular(nativePath, O_RDONLY); }
+
+int OpenExclusive(const std::string& nativePath) {
+  IgnoreLeaseBreaks();
+  const int fd = OpenRegular(nativePath, O_RDWR);
+  if (fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace purge

@@ -1,0 +1,46 @@
+// The purge of recording files named by path, and of a whole folder.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "purge/purge_file.h"
+
+namespace purge {
+
+// Whether the file at path is a recording (opened for reading only, others may keep it open).
+bool IsCycleFile(const std::string& path);
+
+// Purges the recording at path (see PurgeOpenFile). The file is opened for exclusive reading and
+// writing, else kNotExclusive. While it is rewritten its name ends in "---" instead of its last
+// three characters: a crash, a kill or a power cut in the middle leaves it under that name, so
+// that a half-purged file is never taken for a good recording nor purged again. It gets its
+// name back once the purge is complete and synced. When the "---" name is already taken the file
+// is left alone. pause runs after each read and write of the records.
+PurgeResult PurgeFile(const std::string& path, const std::function<void()>& pause);
+PurgeResult PurgeFile(const std::string& path);
+
+// Age in whole days, truncated toward zero, of a file created at `created`, seen at `now`.
+int64_t AgeInDays(plat::FileTime now, plat::FileTime created);
+
+// The names, in the order found, of the regular files at least minDays old.
+std::vector<std::string> OldEnough(const std::vector<plat::FileInfo>& found, plat::FileTime now,
+                                   int64_t minDays);
+
+// Purges every "*.cyc" file of folder at least minDays old, in file-system order, with
+// purgeFile(folder + name). folder ends with a path separator ('/' or '\'), which is added when
+// missing (an empty folder is the current one). Results are not reported.
+void PurgeFolder(std::string folder, int64_t minDays, plat::FileTime now,
+                 const std::function<PurgeResult(const std::string&)>& purgeFile);
+
+}  // namespace purge
+
+namespace purge {
+
+// For the crash handler (async-signal-safe): closes the recording being purged and, unless it
+// already carries it, gives it its "---" name so that it is not retried.
+void ReleaseRecordingAfterCrash();
+
+}  // namespace purge

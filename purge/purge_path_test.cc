@@ -1,0 +1,211 @@
+#include "purge/purge_path.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/test_temp_dir.h"
+#include "purge/testing/cycle_generator.h"
+
+extern char** environ;
+
+namespace purge {
+namespace {
+
+using plat::testing::ReadBytes;
+using plat::testing::TempDir;
+
+std::string Str(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+testing::GenSpec Recording() {
+  testing::GenSpec s = testing::Channels(6, 2, 3);
+  s.version = 1.1f;
+  s.views = 2;
+  s.logic = {{true, 0}, {true, 0}, {false, 2}};
+  s.records = 5000;
+  return s;
+}
+
+// Another process holding the file open with the given flags until the object goes.
+class Holder {
+ public:
+  Holder(const std::string& path, int flags) {
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    EXPECT_EQ(pipe(release_), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(release_[1]);
+      const int fd = open(path.c_str(), flags);
+      char c = fd >= 0 ? 'y' : 'n';
+      (void)!write(ready[1], &c, 1);
+      (void)!read(release_[0], &c, 1);
+      _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    EXPECT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    close(ready[0]);
+  }
+  ~Holder() {
+    close(release_[1]);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_;
+  int release_[2];
+};
+
+TEST(PurgePath, PurgesInPlaceAndKeepsTheName) {
+  TempDir dir;
+  const testing::GenSpec spec = Recording();
+  const std::string path = dir.Write("run.cyc", Str(testing::InputBytes(spec)));
+  EXPECT_EQ(PurgeFile(path), kPurged);
+  EXPECT_EQ(ReadBytes(path), Str(testing::ExpectedBytes(spec)));
+  EXPECT_FALSE(plat::FileExists(dir / "run.---"));
+}
+
+TEST(PurgePath, FileOpenInAnotherProcessIsLeftAlone) {
+  for (int flags : {O_WRONLY, O_RDWR | O_APPEND, O_RDONLY}) {
+    TempDir dir;
+    const std::string input = Str(testing::InputBytes(Recording()));
+    const std::string path = dir.Write("run.cyc", input);
+    {
+      Holder other(path, flags);
+      EXPECT_EQ(PurgeFile(path), kNotExclusive) << flags;
+      EXPECT_EQ(ReadBytes(path), input);
+    }
+    EXPECT_EQ(PurgeFile(path), kPurged) << "once the other program has closed it";
+  }
+}
+
+TEST(PurgePath, NotARecordingOrBeyondTheLimitsIsLeftAlone) {
+  TempDir dir;
+  const std::string text = dir.Write("notes.cyc", "not a recording at all\n");
+  const std::string wide = dir.Write("wide.cyc", Str(testing::InputBytes(testing::Channels(140, 2, 5))));
+  const std::string wideBytes = ReadBytes(wide);
+  EXPECT_EQ(PurgeFile(text), kNotRecording);
+  EXPECT_EQ(PurgeFile(wide), kNothingToPurge);
+  EXPECT_EQ(PurgeFile(dir / "missing.cyc"), kNotRecording);
+  EXPECT_EQ(ReadBytes(text), "not a recording at all\n");
+  EXPECT_EQ(ReadBytes(wide), wideBytes);
+  EXPECT_TRUE(IsCycleFile(wide));
+  EXPECT_FALSE(IsCycleFile(text));
+}
+
+TEST(PurgePath, LinkIsNotFollowed) {
+  TempDir dir;
+  const std::string input = Str(testing::InputBytes(Recording()));
+  const std::string target = dir.Write("target.bin", input);
+  ASSERT_EQ(symlink(target.c_str(), (dir / "link.cyc").c_str()), 0);
+  EXPECT_NE(PurgeFile(dir / "link.cyc"), kPurged);
+  EXPECT_EQ(ReadBytes(target), input);
+}
+
+TEST(PurgePath, TakenQuarantineNameLeavesTheFileAlone) {
+  TempDir dir;
+  const std::string input = Str(testing::InputBytes(Recording()));
+  const std::string path = dir.Write("run.cyc", input);
+  dir.Write("run.---", "earlier crash");
+  EXPECT_EQ(PurgeFile(path), kNothingToPurge);
+  EXPECT_EQ(ReadBytes(path), input);
+  EXPECT_EQ(ReadBytes(dir / "run.---"), "earlier crash");
+}
+
+TEST(PurgePathDeathTest, CrashDuringTheRewriteLeavesTheFileUnderItsDashName) {
+  TempDir dir;
+  const std::string path = dir.Write("run.cyc", Str(testing::InputBytes(Recording())));
+  // Killed after the first write of the records: no handler runs, the name alone tells.
+  const auto killAfterFirstWrite = [pauses = 0]() mutable { if (++pauses == 2) raise(SIGKILL); };
+  EXPECT_EXIT(PurgeFile(path, killAfterFirstWrite),
+      ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_FALSE(plat::FileExists(path));
+  EXPECT_TRUE(plat::FileExists(dir / "run.---"));
+}
+
+TEST(PurgeAge, WholeDaysTruncated) {
+  constexpr plat::FileTime kDay = 864000000000LL;
+  const plat::FileTime now = 133000000000000000LL;
+  EXPECT_EQ(AgeInDays(now, now - kDay * 299 / 10), 29);
+  EXPECT_EQ(AgeInDays(now, now - kDay * 30), 30);
+  EXPECT_EQ(AgeInDays(now, now), 0);
+  EXPECT_EQ(AgeInDays(now, now + kDay / 2), 0);  // a clock set back: toward zero
+
+  std::vector<plat::FileInfo> found(4);
+  found[0] = {"a.cyc", plat::kAttrNormal, 0, 0, now - kDay * 299 / 10};
+  found[1] = {"b.cyc", plat::kAttrNormal, 0, 0, now - kDay * 30};
+  found[2] = {"c.cyc", plat::kAttrDirectory, 0, 0, now - kDay * 90};
+  found[3] = {"d.cyc", plat::kAttrReadOnly, 0, 0, now - kDay * 31};
+  EXPECT_EQ(OldEnough(found, now, 30), (std::vector<std::string>{"b.cyc", "d.cyc"}));
+}
+
+TEST(PurgeFolder, PurgesEveryMatchingFileWithTheFolderPrefix) {
+  TempDir dir;
+  for (const char* name : {"a.cyc", "B.CYC", "c.cyc.bak", "d.txt"}) dir.Write(name, "x");
+  std::vector<std::string> asked;
+  const auto record = [&](const std::string& p) { asked.push_back(p); return kNothingToPurge; };
+  PurgeFolder(dir.path(), 0, plat::SystemTimeAsFileTime(), record);
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{dir / "B.CYC", dir / "a.cyc"}));
+  asked.clear();
+  PurgeFolder(dir.path() + "/", 1, plat::SystemTimeAsFileTime(), record);
+  EXPECT_TRUE(asked.empty()) << "files made now are 0 days old";
+}
+
+// Runs the Purge program; its exit code, or -1.
+int RunPurge(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {QR_BIN_DIR "/Purge"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(PurgeProgram, PurgesTheFolder) {
+  TempDir dir;
+  const testing::GenSpec spec = Recording();
+  testing::GenSpec done = Recording();
+  done.keep = 0;
+  const std::string input = Str(testing::InputBytes(spec));
+  const std::string purged = Str(testing::InputBytes(done));
+  dir.Write("one.cyc", input);
+  dir.Write("two.CYC", input);
+  dir.Write("done.cyc", purged);
+  dir.Write("other.dat", input);
+  dir.Write("text.cyc", "hello");
+
+  EXPECT_EQ(RunPurge({dir.path() + "/"}), 0);            // wrong argument count
+  EXPECT_EQ(RunPurge({dir.path() + "/", "1", "x"}), 0);  // wrong argument count
+  EXPECT_EQ(RunPurge({dir.path() + "/", "ten"}), 2);
+  EXPECT_EQ(RunPurge({dir.path() + "/", "-1"}), 2);
+  EXPECT_EQ(RunPurge({dir.path() + "/", "1"}), 0);  // nothing is a day old yet
+  EXPECT_EQ(ReadBytes(dir / "one.cyc"), input);
+
+  EXPECT_EQ(RunPurge({dir.path() + "/", "0"}), 0);
+  const std::string expected = Str(testing::ExpectedBytes(spec));
+  EXPECT_EQ(ReadBytes(dir / "one.cyc"), expected);
+  EXPECT_EQ(ReadBytes(dir / "two.CYC"), expected);
+  EXPECT_EQ(ReadBytes(dir / "done.cyc"), purged);
+  EXPECT_EQ(ReadBytes(dir / "other.dat"), input);
+  EXPECT_EQ(ReadBytes(dir / "text.cyc"), "hello");
+  EXPECT_EQ(RunPurge({"--help"}), 0);
+}
+
+}  // namespace
+}  // namespace purge
