@@ -1,10 +1,14 @@
 #include "platform/threads.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <latch>
 
 #include "platform/instance_test_support.h"
@@ -52,6 +56,37 @@ TEST(Threads, TimeCriticalIsFifoWhenAllowedElseNormal) {
   });
   done.wait();
   EXPECT_EQ(policy, applied ? SCHED_FIFO : SCHED_OTHER);
+}
+
+// Takes SCHED_FIFO away from the calling process, even from root.
+void DropRealTimeRights() {
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_RTPRIO, &none);
+  __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct caps[2]{};
+  if (syscall(SYS_capget, &head, caps) != 0) return;
+  caps[CAP_SYS_NICE / 32].effective &= ~(1u << (CAP_SYS_NICE % 32));
+  syscall(SYS_capset, &head, caps);
+}
+
+TEST(Threads, WithoutRealTimeRightsTimeCriticalStaysNormalAndSaysSoOnce) {
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  plat::testing::Child child([&] {
+    dup2(err[1], 2);
+    DropRealTimeRights();
+    bool applied = plat::SetCurrentThreadPriority(plat::ThreadPriority::TimeCritical) ||
+                   plat::SetCurrentThreadPriority(plat::ThreadPriority::TimeCritical);
+    return !applied && sched_getscheduler(0) == SCHED_OTHER ? 0 : 1;
+  });
+  close(err[1]);
+  EXPECT_EQ(child.Wait(), 0);
+  char buf[512];
+  ssize_t n = read(err[0], buf, sizeof buf);
+  close(err[0]);
+  std::string said(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("normal priority"), std::string::npos) << said;
 }
 
 TEST(Threads, AffinityBindsEveryThreadOfTheProcess) {

@@ -105,7 +105,8 @@ NamedEvent NamedEvent::Open(const std::string& name) {
 
 NamedEvent::~NamedEvent() {
   if (!shm_) return;
-  if (creator_) {
+  // A forked child that ends leaves its parent's event alone.
+  if (creator_ && shm_->creatorPid == getpid()) {
     CloseForAll();
     std::string shm = EventShmName(name_);
     posix::InstanceLock lock(kEventsLock);

@@ -224,9 +224,8 @@ struct OwnQueue {
 
   Ring* Get() {
     ThreadId self = GetCurrentThreadId();
-    // A forked child inherits its parent thread's mapping: leave it to the parent (unmapping it
-    // would also break the robust-mutex list the child inherited).
-    if (map.addr && tid != self) map = ShmMap{};
+    // A forked child inherits the mapping of its parent thread's ring, not the ring.
+    if (map.addr && tid != self) posix::UnmapShm(map);
     if (!map.addr) Make(self);
     return AsRing(map);
   }
