@@ -96,6 +96,10 @@ bool WriteFileAtomic(std::string_view path, std::string_view contents);
 bool CreateDirectory(std::string_view path);
 bool DeleteFile(std::string_view path);
 
+// The process's current folder (without a trailing '/'), and changing it.
+std::string GetCurrentDirectory();
+bool SetCurrentDirectory(std::string_view path);
+
 // SearchPathA: looks for name (with ext appended when name has no extension; ext starts with
 // '.') in each folder of the ';'-separated dirs, in order; with dirs empty, in the program's
 // own folder, the current folder, then $PATH. The full path found, or nullopt.

@@ -190,6 +190,16 @@ TEST(FilesTest, SearchPathLooksInFoldersInOrder) {
   EXPECT_EQ(sh->substr(sh->size() - 3), "/sh");
 }
 
+TEST(FilesTest, CurrentDirectory) {
+  TempDir d;
+  std::string before = GetCurrentDirectory();
+  CreateDirectory(d / "Data");
+  ASSERT_TRUE(SetCurrentDirectory(d.path() + "\\Data"));
+  EXPECT_EQ(GetCurrentDirectory(), d / "Data");
+  EXPECT_FALSE(SetCurrentDirectory(d / "absent"));
+  EXPECT_TRUE(SetCurrentDirectory(before));
+}
+
 TEST(FilesTest, AtomicWriteReplacesContentsAndKeepsPermissions) {
   TempDir d;
   std::string f = d.Write("settings.ini", "old");

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -333,6 +334,13 @@ bool DeleteFile(std::string_view path) {
   if (S_ISREG(st.st_mode) && IsReadOnlyMode(st.st_mode)) return false;
   return unlink(p.c_str()) == 0;
 }
+
+std::string GetCurrentDirectory() {
+  char buf[PATH_MAX];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+bool SetCurrentDirectory(std::string_view path) { return chdir(NativePath(path).c_str()) == 0; }
 
 std::optional<std::string> SearchPath(std::string_view dirs, std::string_view name,
                                       std::string_view ext) {

@@ -64,8 +64,9 @@ bool NamesLanguage(std::string_view lang) {
 
 // The locale of an LCID, made once; the C locale when it is not installed.
 locale_t LocaleOf(uint32_t lcid) {
+  // Kept for the life of the process (never destroyed, so that no exit-time code frees them).
   static std::mutex mu;
-  static std::map<uint32_t, locale_t> cache;
+  static auto& cache = *new std::map<uint32_t, locale_t>;
   std::lock_guard<std::mutex> lock(mu);
   auto it = cache.find(lcid);
   if (it != cache.end()) return it->second;
