@@ -36,7 +36,8 @@ class NamedEvent {
   void CloseForAll();
 
   // Waits for a signal after the last one this handle saw. Returns Signaled at once if signals
-  // came since; Failed when the event is closed or its creator died; Timeout after timeoutMs.
+  // came since; Failed when the event is closed or its creator died (a creator that died without
+  // closing is noticed within about 250 ms); Timeout after timeoutMs.
   WaitResult Wait(uint32_t timeoutMs = kInfinite);
 
   struct Shared;

@@ -4,7 +4,9 @@
 // A thread id is the Linux TID. A thread's queue is a ring of kQueueCapacity messages in a
 // shared-memory object of the instance (owner-only permissions), created by the thread's first
 // GetMessage/PeekMessage (or EnsureMessageQueue) and removed when the thread ends. Waiting uses a
-// futex on the ring, so a post from any process wakes the reader at once.
+// futex on the ring, so a post from any process wakes the reader at once. TIDs are reused: the
+// ring knows whether its owner thread still lives, so a post to a thread that ended or whose
+// process was killed fails (and the stale ring is removed) instead of landing in it.
 #pragma once
 #include <cstdint>
 
@@ -37,7 +39,8 @@ bool PostThreadMessage(ThreadId tid, uint32_t message, uint64_t wParam, int64_t 
 // have been taken (as WM_QUIT comes after the pending messages); -1 when the queue cannot be made.
 int GetMessage(Msg* out);
 
-// Like GetMessage with a time-out in ms: 0 closed, -1 failure, -2 time-out, else the message.
+// Like GetMessage with a time-out in ms (0xFFFFFFFF: none): 0 closed, -1 failure, -2 time-out,
+// else the message.
 int GetMessageTimeout(Msg* out, uint32_t timeoutMs);
 
 // Looks at the next message without waiting: true and *out filled when there is one; it is taken
