@@ -210,6 +210,10 @@ TEST(FilesTest, AtomicWriteReplacesContentsAndKeepsPermissions) {
   ASSERT_TRUE(WriteFileAtomic(d / "fresh.ini", "x"));
   EXPECT_EQ(*ReadWholeFile(d / "fresh.ini"), "x");
   EXPECT_FALSE(WriteFileAtomic(d / "nofolder/x.ini", "x"));
+  ASSERT_EQ(symlink(f.c_str(), (d / "link.ini").c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomic(d / "link.ini", "through the link"));
+  EXPECT_EQ(*ReadWholeFile(f), "through the link");
+  EXPECT_TRUE(GetFileInfo(d / "link.ini"));
   EXPECT_EQ(ReadWholeFile(d / "absent"), std::nullopt);
 }
 

@@ -4,12 +4,17 @@
 // - a value is the text after '=' with spaces and tabs trimmed at both ends; a value wholly
 //   enclosed in one pair of double (or single) quotes loses the quotes;
 // - integers are the leading decimal number of the value ("3\t\t// comment" is 3, "-5x" is -5);
-//   an absent key gives the default, a present key whose value holds no leading number gives 0
-//   (as GetPrivateProfileInt does);
-// - writes create the file, the section (at the end) or the key (at the end of its section) and
+//   an absent key or an empty value gives the default, a value that holds no leading number
+//   gives 0 (as GetPrivateProfileInt does);
+// - writes create the file, the section (at the end) or the key (after its section's last key) and
 //   leave every other line, comment and blank line untouched, byte for byte;
 // - texts are cp1252 bytes as they stand in the file; lines end in CRLF or LF (writes keep the
-//   file's own ending, CRLF for a new file).
+//   file's own ending, CRLF for a new file);
+// - a line whose first non-blank character is ';' is a comment: never a key, never listed;
+// - writes replace the file at once (written aside, synced, renamed over it, permissions kept)
+//   under a lock on its folder, so that a crash never leaves half a file and concurrent writers
+//   lose nothing; a line break in a name or value, '=' in a key or ']' in a section name is
+//   refused (false), so that no write can add lines of its own.
 // Paths may use '\' (see files.h for the path rule). Reads see the file as it is on disk.
 #pragma once
 #include <optional>

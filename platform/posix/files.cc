@@ -312,6 +312,11 @@ std::optional<std::string> ReadWholeFile(std::string_view path) {
 
 bool WriteFileAtomic(std::string_view path, std::string_view contents) {
   std::string p = NativePath(path);
+  // A linked file is replaced where it lies; the link stays.
+  if (char* real = realpath(p.c_str(), nullptr)) {
+    p = real;
+    std::free(real);
+  }
   struct stat old {};
   bool existed = stat(p.c_str(), &old) == 0;
   if (existed && !S_ISREG(old.st_mode)) return false;
