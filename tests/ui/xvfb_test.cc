@@ -1,0 +1,94 @@
+// Real windows of the FLTK backend under a private Xvfb: shown, captured, clicked and typed in.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/test_temp_dir.h"
+#include "tests/ui/xsession.h"
+
+namespace uitest {
+namespace {
+
+struct Rect {
+  int x, y, w, h;
+  int cx() const { return x + w / 2; }
+  int cy() const { return y + h / 2; }
+};
+
+std::map<int, Rect> ReadRects(const std::string& path) {
+  std::map<int, Rect> out;
+  std::ifstream f(path);
+  std::string word;
+  while (f >> word) {
+    if (word != "rect") continue;
+    int id;
+    Rect r;
+    f >> id >> r.x >> r.y >> r.w >> r.h;
+    out[id] = r;
+  }
+  return out;
+}
+
+std::string Demo() { return std::string(QR_TEST_BIN_DIR) + "/ui_demo"; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+class XvfbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.Ok()) << "Xvfb did not start";
+    setenv("QR_UI", "fltk", 1);
+  }
+  Xvfb x_;
+  plat::testing::TempDir dir_;
+};
+
+TEST_F(XvfbTest, DemoWindowShowsItsControlsAndTakesClicksAndTyping) {
+  std::string report = dir_ / "report.txt";
+  Program p({Demo(), report});
+  ASSERT_TRUE(p.Started());
+  auto w = WaitForWindow("Quorrel UI demo", 10000);
+  ASSERT_TRUE(w) << "no window";
+  auto img = Capture(*w);
+  ASSERT_TRUE(img);
+  EXPECT_TRUE(WritePng(*img, ArtifactDir() + "/ui_demo.png"));
+  // The tiled strip starts at the window's top-left corner.
+  EXPECT_EQ(img->At(1, 1) & 0xFCFCFC, 0x96B4E0u & 0xFCFCFC);
+
+  auto rects = ReadRects(report);
+  ASSERT_TRUE(rects.count(101) && rects.count(107) && rects.count(1));
+  ClickAt(rects[101].cx(), rects[101].cy());
+  PressKey("End");
+  TypeText(" ok");
+  ClickAt(rects[107].x + 5, rects[107].cy());
+  ClickAt(rects[103].x + 5, rects[103].cy());
+  ClickAt(rects[1].cx(), rects[1].cy());
+  EXPECT_EQ(p.Wait(10000), 1);
+  std::string r = ReadAll(report);
+  EXPECT_NE(r.find("101=COM1:9600,N,8,1 ok\n"), std::string::npos) << r;
+  EXPECT_NE(r.find("106=50\n"), std::string::npos) << r;
+  EXPECT_NE(r.find("107=1\n"), std::string::npos) << r;
+  EXPECT_NE(r.find("103=1\n"), std::string::npos) << r;
+}
+
+TEST_F(XvfbTest, EscapeEndsWithCancel) {
+  std::string report = dir_ / "report.txt";
+  Program p({Demo(), report});
+  auto w = WaitForWindow("Quorrel UI demo", 10000);
+  ASSERT_TRUE(w);
+  auto rects = ReadRects(report);
+  ClickAt(rects[101].cx(), rects[101].cy());
+  PressKey("Escape");
+  EXPECT_EQ(p.Wait(10000), 2);
+}
+
+}  // namespace
+}  // namespace uitest

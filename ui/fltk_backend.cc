@@ -1,0 +1,638 @@
+// The FLTK backend: real windows under X. Widgets mirror the dialog's model; user input goes
+// back through the dialog's user-input calls, so both backends run the same logic.
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Multiline_Input.H>
+#include <FL/Fl_Progress.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Slider.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "platform/codepage.h"
+#include "ui/backend.h"
+#include "ui/dialogh.h"
+
+namespace ui {
+namespace {
+
+Fl_Color ToFl(Rgb c) { return fl_rgb_color((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+Fl_Font FontFace(const Font& f) {
+  std::string face;
+  for (char c : f.face) face += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  Fl_Font base = FL_HELVETICA;
+  if (face.find("courier") != std::string::npos || face.find("mono") != std::string::npos)
+    base = FL_COURIER;
+  else if (face.find("times") != std::string::npos || face.find("serif") == 0)
+    base = FL_TIMES;
+  return f.weight >= 600 ? base + FL_BOLD : base;
+}
+
+int FontPixels(const Font& f) {
+  if (f.height != 0) return std::abs(f.height);
+  return std::max(6, (f.pointSize * 96 + 36) / 72);
+}
+
+// Display text: UTF-8, mnemonic '&' removed ("&&" stays one '&').
+std::string Label(const std::string& cp1252, bool mnemonics) {
+  std::string t;
+  for (size_t i = 0; i < cp1252.size(); ++i) {
+    char c = cp1252[i];
+    if (c == '\r') continue;
+    if (mnemonics && c == '&') {
+      if (i + 1 < cp1252.size() && cp1252[i + 1] == '&') ++i;
+      else continue;
+    }
+    t += c;
+  }
+  return plat::Cp1252ToUtf8(t);
+}
+
+// Fills a rectangle with a brush; patterns are tiled from the window's origin.
+void Paint(const Brush& b, int x, int y, int w, int h, Rgb fallback) {
+  switch (b.kind) {
+    case Brush::Kind::Hollow: return;
+    case Brush::Kind::Solid: fl_rectf(x, y, w, h, ToFl(b.color)); return;
+    case Brush::Kind::Default: fl_rectf(x, y, w, h, ToFl(fallback)); return;
+    case Brush::Kind::Pattern: break;
+  }
+  const Bitmap& bm = *b.pattern;
+  if (bm.width <= 0 || bm.height <= 0) return;
+  std::vector<unsigned char> rgb;
+  rgb.reserve(bm.pixels.size() * 3);
+  for (Rgb p : bm.pixels) {
+    rgb.push_back((p >> 16) & 0xFF);
+    rgb.push_back((p >> 8) & 0xFF);
+    rgb.push_back(p & 0xFF);
+  }
+  Fl_RGB_Image img(rgb.data(), bm.width, bm.height, 3);
+  fl_push_clip(x, y, w, h);
+  for (int ty = y - y % bm.height; ty < y + h; ty += bm.height)
+    for (int tx = x - x % bm.width; tx < x + w; tx += bm.width) img.draw(tx, ty);
+  fl_pop_clip();
+}
+
+struct Native;
+
+// Every widget knows its dialog and control index.
+struct Bound {
+  Dialog* d = nullptr;
+  int index = -1;
+  ControlState& State() const { return d->Controls()[index]; }
+  int Id() const { return State().def.id; }
+  CtlColors Colors() const { return d->CtlColor(Id(), Dialog::TypeOf(State().def.kind)); }
+  Rgb TextColor(const CtlColors& c) const { return c.hasText ? c.text : kBlack; }
+  void ApplyFont(Fl_Widget* w) const {
+    const Font& f = State().font ? *State().font : d->Template().font;
+    w->labelfont(FontFace(f));
+    w->labelsize(FontPixels(f));
+  }
+};
+
+// Static texts, group boxes, frames and icons: drawn by us over the window's background.
+class Painted : public Fl_Widget, public Bound {
+ public:
+  Painted(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
+  void draw() override {
+    const ControlState& s = State();
+    CtlColors c = Colors();
+    const Font& f = s.font ? *s.font : d->Template().font;
+    fl_font(FontFace(f), FontPixels(f));
+    Fl_Color text = s.enabled ? ToFl(TextColor(c)) : FL_INACTIVE_COLOR;
+    switch (s.def.kind) {
+      case Kind::GroupBox: {
+        int top = y() + fl_height() / 2;
+        fl_draw_box(FL_ENGRAVED_FRAME, x(), top, w(), h() - (top - y()), FL_GRAY);
+        std::string l = Label(s.text, true);
+        if (l.empty()) return;
+        int tw = static_cast<int>(fl_width(l.c_str())) + 4;
+        // The frame line stops behind the text, as under the text of any group box.
+        Paint(c.transparent ? d->EraseBackground() : c.brush, x() + 6, y(), tw, fl_height(),
+              BackgroundColor());
+        fl_color(text);
+        fl_draw(l.c_str(), x() + 8, y() + fl_height() - fl_descent());
+        return;
+      }
+      case Kind::EtchedFrame:
+        fl_draw_box(FL_ENGRAVED_FRAME, x(), y(), w(), h(), FL_GRAY);
+        return;
+      case Kind::Icon: DrawIcon(s.text); return;
+      default: break;
+    }
+    if (!c.transparent && c.brush.kind != Brush::Kind::Default)
+      Paint(c.brush, x(), y(), w(), h(), BackgroundColor());
+    fl_color(text);
+    Fl_Align a = FL_ALIGN_INSIDE | FL_ALIGN_TOP | FL_ALIGN_WRAP;
+    if (s.def.style & style::Right) a |= FL_ALIGN_RIGHT;
+    else if (!(s.def.style & style::Center)) a |= FL_ALIGN_LEFT;
+    std::string l = Label(s.text, true);
+    fl_draw(l.c_str(), x(), y(), w(), h(), a, nullptr, 0);
+  }
+
+ private:
+  Rgb BackgroundColor() const { return d->hasBkgnd ? d->bkgnd : kFaceGrey; }
+  void DrawIcon(const std::string& which) {
+    int cx = x() + w() / 2, cy = y() + h() / 2, r = std::min(w(), h()) / 2;
+    auto disc = [&](Fl_Color col, const char* glyph) {
+      fl_color(col);
+      fl_pie(cx - r, cy - r, 2 * r, 2 * r, 0, 360);
+      fl_color(FL_WHITE);
+      fl_font(FL_HELVETICA_BOLD, r * 3 / 2);
+      fl_draw(glyph, cx - r, cy - r, 2 * r, 2 * r, FL_ALIGN_CENTER, nullptr, 0);
+    };
+    if (which == "stop") return disc(fl_rgb_color(200, 30, 30), "X");
+    if (which == "question") return disc(fl_rgb_color(30, 90, 200), "?");
+    if (which == "information") return disc(fl_rgb_color(30, 90, 200), "i");
+    if (which == "exclamation") {
+      fl_color(fl_rgb_color(240, 200, 20));
+      fl_polygon(cx, cy - r, cx + r, cy + r, cx - r, cy + r);
+      fl_color(FL_BLACK);
+      fl_font(FL_HELVETICA_BOLD, r);
+      fl_draw("!", cx - r, cy - r / 3, 2 * r, r, FL_ALIGN_CENTER, nullptr, 0);
+      return;
+    }
+    int id = which.size() > 1 && which[0] == '#' ? std::atoi(which.c_str() + 1) : 1;
+    auto bm = ProgramIcon(id);
+    std::vector<unsigned char> rgb;
+    for (Rgb p : bm->pixels) {
+      rgb.push_back((p >> 16) & 0xFF);
+      rgb.push_back((p >> 8) & 0xFF);
+      rgb.push_back(p & 0xFF);
+    }
+    Fl_RGB_Image img(rgb.data(), bm->width, bm->height, 3);
+    img.draw(x() + (w() - bm->width) / 2, y() + (h() - bm->height) / 2);
+  }
+};
+
+// Focus and Enter of edit-like widgets go to the dialog.
+template <class W>
+class Focusing : public W, public Bound {
+ public:
+  Focusing(int x, int y, int w, int h) : W(x, y, w, h) {}
+  int handle(int e) override {
+    if (e == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) &&
+        !(State().def.style & style::MultiLine) && State().def.kind == Kind::Edit) {
+      d->PressEnter(Id());
+      return 1;
+    }
+    int r = W::handle(e);
+    if (e == FL_FOCUS) d->FocusChanged(Id());
+    if (e == FL_PUSH && State().def.kind == Kind::Edit) {
+      if (ControlHook* h = d->HookOf(Id())) h->Pressed();
+    }
+    return r;
+  }
+};
+
+class Trackbar : public Fl_Slider, public Bound {
+ public:
+  Trackbar(int x, int y, int w, int h) : Fl_Slider(x, y, w, h) {}
+  void draw() override {
+    Fl_Slider::draw();
+    const ControlState& s = State();
+    if (!(s.def.style & style::Ticks) || s.rangeMax <= s.rangeMin) return;
+    fl_color(FL_BLACK);
+    bool vert = !(s.def.style & style::Horizontal);
+    int n = s.rangeMax - s.rangeMin;
+    int len = (vert ? h() : w()) - 16;
+    for (int i = 0; i <= n; ++i) {
+      int p = (vert ? y() : x()) + 8 + len * i / n;
+      if (vert) {
+        fl_line(x(), p, x() + 3, p);
+        fl_line(x() + w() - 4, p, x() + w() - 1, p);
+      } else {
+        fl_line(p, y(), p, y() + 3);
+        fl_line(p, y() + h() - 4, p, y() + h() - 1);
+      }
+    }
+  }
+};
+
+class DialogWindow : public Fl_Double_Window {
+ public:
+  DialogWindow(Dialog* d, int w, int h) : Fl_Double_Window(w, h), d_(d) {}
+  void draw() override {
+    Paint(d_->EraseBackground(), 0, 0, w(), h(), kFaceGrey);
+    draw_children();
+  }
+  int handle(int e) override {
+    if (e == FL_SHORTCUT && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+      d_->PressEnter(kNoId);
+      return 1;
+    }
+    return Fl_Double_Window::handle(e);
+  }
+
+ private:
+  Dialog* d_;
+};
+
+struct Native {
+  DialogWindow* win = nullptr;
+  std::vector<Fl_Widget*> widgets;  // by control index
+  struct Menu {
+    std::unique_ptr<std::vector<std::string>> labels;
+    std::unique_ptr<std::vector<Fl_Menu_Item>> items;
+  };
+  std::map<int, Menu> menus;  // drop-down lists, by control index
+  std::string title;
+  bool topmostApplied = false;
+  int raisesApplied = 0, flashesApplied = 0, focusApplied = kNoId;
+};
+
+Native& N(Dialog& d) { return *static_cast<Native*>(d.native); }
+
+void SetWmState(Fl_Window* w, const char* state, bool on) {
+  if (!w->shown()) return;
+  ::Window xw = fl_xid(w);
+  Atom wmState = XInternAtom(fl_display, "_NET_WM_STATE", False);
+  Atom s = XInternAtom(fl_display, state, False);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = xw;
+  ev.xclient.message_type = wmState;
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = on ? 1 : 0;
+  ev.xclient.data.l[1] = static_cast<long>(s);
+  ev.xclient.data.l[3] = 1;
+  XSendEvent(fl_display, RootWindow(fl_display, fl_screen), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  if (on) {  // without a window manager the property itself tells
+    XChangeProperty(fl_display, xw, wmState, XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<unsigned char*>(&s), 1);
+  }
+  XFlush(fl_display);
+}
+
+int Px(int du, int base, int div) { return du * base / div; }
+
+Fl_Widget* MakeWidget(Dialog& d, int index) {
+  const ControlState& s = d.Controls()[index];
+  const Control& c = s.def;
+  int x = Px(c.x, d.geo.cx, 4), y = Px(c.y, d.geo.cy, 8);
+  int w = std::max(1, Px(c.w, d.geo.cx, 4)), h = std::max(1, Px(c.h, d.geo.cy, 8));
+  Fl_Widget* wd = nullptr;
+  Bound* b = nullptr;
+  auto click = [](Fl_Widget* w, void* p) {
+    Bound* bb = static_cast<Bound*>(p);
+    (void)w;
+    bb->d->Click(bb->Id());
+  };
+  switch (c.kind) {
+    case Kind::Button: {
+      auto* x1 = new Focusing<Fl_Button>(x, y, w, h);
+      x1->callback(click, static_cast<Bound*>(x1));
+      wd = x1;
+      b = x1;
+      break;
+    }
+    case Kind::CheckBox: {
+      auto* x1 = new Focusing<Fl_Check_Button>(x, y, w, h);
+      x1->callback(click, static_cast<Bound*>(x1));
+      wd = x1;
+      b = x1;
+      break;
+    }
+    case Kind::Radio: {
+      auto* x1 = new Focusing<Fl_Round_Button>(x, y, w, h);
+      x1->callback(click, static_cast<Bound*>(x1));
+      wd = x1;
+      b = x1;
+      break;
+    }
+    case Kind::Edit: {
+      Fl_Input* in;
+      if (c.style & style::MultiLine) {
+        auto* x1 = new Focusing<Fl_Multiline_Input>(x, y, w, h);
+        in = x1;
+        b = x1;
+      } else {
+        auto* x1 = new Focusing<Fl_Input>(x, y, w, h);
+        in = x1;
+        b = x1;
+      }
+      if (c.style & style::ReadOnly) in->readonly(1);
+      in->when(FL_WHEN_CHANGED);
+      in->callback(
+          [](Fl_Widget* w, void* p) {
+            Bound* bb = static_cast<Bound*>(p);
+            std::string t = plat::Utf8ToCp1252(static_cast<Fl_Input*>(w)->value());
+            std::string clean;
+            for (char ch : t) {
+              if ((bb->State().def.style & style::Number) && !std::isdigit(static_cast<unsigned char>(ch))) continue;
+              clean += ch;
+            }
+            bb->d->TextEdited(bb->Id(), clean);
+          },
+          b);
+      wd = in;
+      break;
+    }
+    case Kind::DropList: {
+      auto* x1 = new Focusing<Fl_Choice>(x, y, w, Px(12, d.geo.cy, 8) + 4);
+      x1->callback(
+          [](Fl_Widget* w, void* p) {
+            Bound* bb = static_cast<Bound*>(p);
+            bb->d->SelectItem(bb->Id(), static_cast<Fl_Choice*>(w)->value());
+          },
+          static_cast<Bound*>(x1));
+      wd = x1;
+      b = x1;
+      break;
+    }
+    case Kind::ListBox: {
+      auto* x1 = new Focusing<Fl_Hold_Browser>(x, y, w, h);
+      x1->format_char(0);
+      x1->callback(
+          [](Fl_Widget* w, void* p) {
+            Bound* bb = static_cast<Bound*>(p);
+            bb->d->SelectItem(bb->Id(), static_cast<Fl_Hold_Browser*>(w)->value() - 1);
+          },
+          static_cast<Bound*>(x1));
+      wd = x1;
+      b = x1;
+      break;
+    }
+    case Kind::Progress: {
+      auto* x1 = new Focusing<Fl_Progress>(x, y, w, h);
+      x1->selection_color(fl_rgb_color(40, 110, 210));
+      wd = x1;
+      b = x1;
+      break;
+    }
+    case Kind::Trackbar: {
+      auto* x1 = new Trackbar(x, y, w, h);
+      x1->type((c.style & style::Horizontal) ? FL_HOR_NICE_SLIDER : FL_VERT_NICE_SLIDER);
+      x1->step(1);
+      x1->callback(
+          [](Fl_Widget* w, void* p) {
+            Bound* bb = static_cast<Bound*>(p);
+            bb->d->MoveTrackbar(bb->Id(), static_cast<int>(std::lround(static_cast<Fl_Slider*>(w)->value())));
+          },
+          static_cast<Bound*>(x1));
+      wd = x1;
+      b = x1;
+      break;
+    }
+    default: {
+      auto* x1 = new Painted(x, y, w, h);
+      wd = x1;
+      b = x1;
+      break;
+    }
+  }
+  b->d = &d;
+  b->index = index;
+  return wd;
+}
+
+// Model -> widget for one control.
+void Update(Dialog& d, int index) {
+  Native& n = N(d);
+  Fl_Widget* w = n.widgets[index];
+  ControlState& s = d.Controls()[index];
+  Bound* b = dynamic_cast<Bound*>(w);
+  b->ApplyFont(w);
+  s.visible ? w->show() : w->hide();
+  s.enabled ? w->activate() : w->deactivate();
+  CtlColors colors = b->Colors();
+  w->labelcolor(ToFl(b->TextColor(colors)));
+  switch (s.def.kind) {
+    case Kind::Button:
+    case Kind::CheckBox:
+    case Kind::Radio: {
+      std::string l = Label(s.text, true);
+      std::string esc;
+      for (char c : l) esc += c == '@' ? std::string("@@") : std::string(1, c);
+      w->copy_label(esc.c_str());
+      if (s.def.kind != Kind::Button) static_cast<Fl_Button*>(w)->value(s.checked ? 1 : 0);
+      else if (s.def.style & style::DefPush) static_cast<Fl_Button*>(w)->box(FL_UP_BOX);
+      break;
+    }
+    case Kind::Edit: {
+      auto* in = static_cast<Fl_Input*>(w);
+      std::string t = plat::Cp1252ToUtf8(s.text);
+      if (t != in->value()) in->value(t.c_str());
+      in->textfont(w->labelfont());
+      in->textsize(w->labelsize());
+      in->textcolor(ToFl(b->TextColor(colors)));
+      in->color(colors.brush.kind == Brush::Kind::Solid ? ToFl(colors.brush.color) : FL_WHITE);
+      break;
+    }
+    case Kind::DropList: {
+      auto* ch = static_cast<Fl_Choice*>(w);
+      // The choice points into its items and their labels: the new ones replace the old ones
+      // only once it points to them.
+      Native::Menu m;
+      m.labels = std::make_unique<std::vector<std::string>>();
+      m.items = std::make_unique<std::vector<Fl_Menu_Item>>();
+      for (const std::string& it : s.items) {
+        std::string l;
+        for (char c : Label(it, false)) l += (c == '&' || c == '@') ? std::string(2, c) : std::string(1, c);
+        m.labels->push_back(l);
+      }
+      for (const std::string& l : *m.labels)
+        m.items->push_back(Fl_Menu_Item{l.c_str(), 0, nullptr, nullptr, 0, 0, 0, 0, 0});
+      m.items->push_back(Fl_Menu_Item{nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0});
+      ch->menu(m.items->data());
+      ch->textfont(w->labelfont());
+      ch->textsize(w->labelsize());
+      if (s.sel >= 0) ch->value(s.sel);
+      n.menus[index] = std::move(m);
+      break;
+    }
+    case Kind::ListBox: {
+      auto* br = static_cast<Fl_Hold_Browser*>(w);
+      br->clear();
+      for (const std::string& it : s.items) br->add(plat::Cp1252ToUtf8(it).c_str());
+      br->textfont(w->labelfont());
+      br->textsize(w->labelsize());
+      if (s.sel >= 0) br->value(s.sel + 1);
+      break;
+    }
+    case Kind::Progress: {
+      auto* p = static_cast<Fl_Progress*>(w);
+      p->minimum(static_cast<float>(s.rangeMin));
+      p->maximum(static_cast<float>(s.rangeMax));
+      p->value(static_cast<float>(s.pos));
+      break;
+    }
+    case Kind::Trackbar: {
+      auto* sl = static_cast<Fl_Slider*>(w);
+      sl->bounds(s.rangeMin, s.rangeMax);
+      sl->value(s.pos);
+      if (colors.brush.kind == Brush::Kind::Solid) sl->color(ToFl(colors.brush.color));
+      break;
+    }
+    default: break;
+  }
+}
+
+void UpdateWindow(Dialog& d) {
+  Native& n = N(d);
+  std::string title = plat::Cp1252ToUtf8(d.Template().caption);
+  if (title != n.title) {
+    n.title = title;
+    n.win->copy_label(title.c_str());
+  }
+  if (n.win->x() != d.geo.x || n.win->y() != d.geo.y) n.win->position(d.geo.x, d.geo.y);
+  if (n.win->shown()) {
+    if (n.topmostApplied != d.topmost) {
+      SetWmState(n.win, "_NET_WM_STATE_ABOVE", d.topmost);
+      n.topmostApplied = d.topmost;
+    }
+    if (n.raisesApplied != d.raises) {
+      n.raisesApplied = d.raises;
+      n.win->show();  // maps and raises
+      XRaiseWindow(fl_display, fl_xid(n.win));
+    }
+    if (n.flashesApplied != d.flashes) {
+      n.flashesApplied = d.flashes;
+      SetWmState(n.win, "_NET_WM_STATE_DEMANDS_ATTENTION", d.flashes % 2 == 1);
+    }
+  }
+  int idx = d.IndexOf(d.focused);
+  if (d.focused != n.focusApplied) {
+    n.focusApplied = d.focused;
+    if (idx >= 0) n.widgets[idx]->take_focus();
+  }
+  n.win->redraw();
+}
+
+class FltkBackend : public Backend {
+ public:
+  BackendKind Kind() const override { return BackendKind::Fltk; }
+
+  void Prepare() override {
+    Fl::lock();  // enables Fl::awake from other threads; the UI thread holds it from now on
+    fl_open_display();
+  }
+
+  void Post(std::function<void()> task) override {
+    auto* t = new std::function<void()>(std::move(task));
+    while (Fl::awake(&RunTask, t) != 0) std::this_thread::yield();  // the ring is full
+  }
+
+  void RunUntil(const std::function<bool()>& done) override {
+    while (!done()) Fl::wait(1.0);
+  }
+
+  uint64_t AddTimer(uint32_t periodMs, std::function<void()> tick) override {
+    auto* t = new TimerRec{periodMs / 1000.0, std::move(tick)};
+    uint64_t id = ++lastTimer_;
+    timers_[id] = t;
+    Fl::add_timeout(t->period, &OnTimer, t);
+    return id;
+  }
+
+  void RemoveTimer(uint64_t timer) override {
+    auto it = timers_.find(timer);
+    if (it == timers_.end()) return;
+    Fl::remove_timeout(&OnTimer, it->second);
+    delete it->second;
+    timers_.erase(it);
+  }
+
+  bool Open(Dialog& d) override {
+    const Font& f = d.Template().font;
+    fl_font(FontFace(f), FontPixels(f));
+    double avg = fl_width("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26.0;
+    d.geo.cx = static_cast<int>(avg + 1) / 2;
+    d.geo.cy = fl_height();
+    int sw, sh;
+    Screen(&sw, &sh);
+    PlaceWindow(d, sw, sh);
+    if (d.Template().style & wstyle::CenterMouse) {
+      int mx, my;
+      Fl::get_mouse(mx, my);
+      d.geo.x = std::clamp(mx - d.geo.w / 2, 0, std::max(0, sw - d.geo.w));
+      d.geo.y = std::clamp(my - d.geo.h / 2, 0, std::max(0, sh - d.geo.h));
+    }
+    auto* n = new Native;
+    d.native = n;
+    n->win = new DialogWindow(&d, std::max(1, d.geo.w), std::max(1, d.geo.h));
+    n->win->begin();
+    for (size_t i = 0; i < d.Controls().size(); ++i) n->widgets.push_back(MakeWidget(d, static_cast<int>(i)));
+    n->win->end();
+    n->win->callback([](Fl_Widget*, void* p) { static_cast<Dialog*>(p)->PressClose(); }, &d);
+    n->win->position(d.geo.x, d.geo.y);
+    for (size_t i = 0; i < d.Controls().size(); ++i) Update(d, static_cast<int>(i));
+    UpdateWindow(d);
+    return true;
+  }
+
+  void Show(Dialog& d) override {
+    Native& n = N(d);
+    n.win->show();
+    UpdateWindow(d);
+    Fl::flush();
+  }
+
+  void Close(Dialog& d) override {
+    Native* n = &N(d);
+    n->win->hide();
+    Fl::delete_widget(n->win);  // deferred: we may be inside one of its callbacks
+    d.native = nullptr;
+    Fl::awake(&DeleteNative, n);
+  }
+
+  void Refresh(Dialog& d, int index) override {
+    if (!d.native) return;
+    if (index >= 0) Update(d, index);
+    UpdateWindow(d);
+  }
+
+  void Screen(int* w, int* h) override {
+    *w = Fl::w();
+    *h = Fl::h();
+  }
+
+  bool Visible(Dialog& d) override { return d.native && N(d).win->visible(); }
+
+ private:
+  struct TimerRec {
+    double period;
+    std::function<void()> tick;
+  };
+  static void RunTask(void* p) {
+    std::unique_ptr<std::function<void()>> t(static_cast<std::function<void()>*>(p));
+    (*t)();
+  }
+  static void OnTimer(void* p) {
+    auto* t = static_cast<TimerRec*>(p);
+    Fl::repeat_timeout(t->period, &OnTimer, t);
+    auto tick = t->tick;  // the tick may remove its own timer
+    tick();
+  }
+  static void DeleteNative(void* p) { delete static_cast<Native*>(p); }
+  std::map<uint64_t, TimerRec*> timers_;
+  uint64_t lastTimer_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeFltkBackend() {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return nullptr;
+  ::Display* dpy = XOpenDisplay(name);
+  if (!dpy) return nullptr;
+  XCloseDisplay(dpy);
+  return std::make_unique<FltkBackend>();
+}
+
+}  // namespace ui

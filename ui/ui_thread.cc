@@ -1,0 +1,93 @@
+// The one UI thread of the process and the choice of backend.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "ui/backend.h"
+
+namespace ui {
+namespace {
+
+std::thread::id g_uiThread;
+
+Backend* Choose() {
+  const char* forced = std::getenv("QR_UI");
+  std::string want = forced ? forced : "";
+  if (want != "headless") {
+    if (auto b = MakeFltkBackend()) return b.release();
+    if (want == "fltk") std::fprintf(stderr, "ui: QR_UI=fltk but no display; running headless\n");
+  }
+  return MakeHeadlessBackend().release();
+}
+
+// Made once and never destroyed: the UI thread runs until the process ends.
+Backend* Start() {
+  Backend* b = Choose();
+  std::promise<void> ready;
+  std::future<void> started = ready.get_future();
+  std::thread t([b, &ready] {
+    b->Prepare();
+    g_uiThread = std::this_thread::get_id();
+    ready.set_value();  // the last use of ready: Start() may return right after it
+    b->RunUntil([] { return false; });
+  });
+  t.detach();
+  started.get();
+  return b;
+}
+
+}  // namespace
+
+Backend& TheBackend() {
+  static Backend* b = Start();
+  return *b;
+}
+
+BackendKind ActiveBackend() { return TheBackend().Kind(); }
+
+bool OnUiThread() {
+  TheBackend();
+  return std::this_thread::get_id() == g_uiThread;
+}
+
+void RunOnUi(const std::function<void()>& f) {
+  if (OnUiThread()) {
+    f();
+    return;
+  }
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  TheBackend().Post([&] {
+    f();
+    std::lock_guard<std::mutex> lock(mu);
+    done = true;
+    cv.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(mu);
+  cv.wait(lock, [&] { return done; });
+}
+
+void LogUi(std::string_view line) {
+  std::string l(line);
+  l += '\n';
+  std::fwrite(l.data(), 1, l.size(), stderr);
+  if (const char* path = std::getenv("QR_UI_LOG")) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ssize_t n = write(fd, l.data(), l.size());
+      (void)n;
+      close(fd);
+    }
+  }
+}
+
+}  // namespace ui
