@@ -157,6 +157,23 @@ TEST(ThreadQueue, PostsToAKilledProcessFailAndItsQueueIsRemoved) {
   EXPECT_FALSE(QueueObjectExists(t)) << "the stale queue is cleaned when found";
 }
 
+TEST(ThreadQueue, TheNextProcessToMakeAQueueSweepsKilledProcessesRings) {
+  Channel tid;
+  Child owner([&] {
+    plat::EnsureMessageQueue();
+    tid.Send(plat::GetCurrentThreadId());
+    pause();
+    return 0;
+  });
+  uint64_t t = 0;
+  ASSERT_TRUE(tid.Receive(&t));
+  owner.Kill();
+  ASSERT_TRUE(QueueObjectExists(t));
+  Child next([] { return plat::EnsureMessageQueue() ? 0 : 1; });
+  EXPECT_EQ(next.Wait(), 0);
+  EXPECT_FALSE(QueueObjectExists(t));
+}
+
 TEST(ThreadQueue, PeekTimeoutAndCloseWithinOneProcess) {
   Msg m{};
   EXPECT_FALSE(plat::PeekMessage(&m, true));
