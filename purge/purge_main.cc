@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Purge: DAYS must be a whole number of days, not \"%s\"\n", argv[2]);
     return 2;
   }
+  purge::InstallPurgeCrashHandler();
   const plat::FileTime now = plat::SystemTimeAsFileTime();
   purge::PurgeFolder(argv[1], days, now,
                      [](const std::string& path) { return purge::PurgeFile(path); });

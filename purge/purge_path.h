@@ -43,4 +43,8 @@ namespace purge {
 // already carries it, gives it its "---" name so that it is not retried.
 void ReleaseRecordingAfterCrash();
 
+// Installs the crash filter: on a crash the recording being purged is released as above, the
+// crash record goes to stderr, and the process ends with exit code 128 + the signal number.
+bool InstallPurgeCrashHandler();
+
 }  // namespace purge

@@ -62,13 +62,22 @@ class Holder {
   int release_[2];
 };
 
+testing::GenSpec GrowingOldFile() {
+  // Nothing leaves the records, while the 1.2 layout is wider: the file grows.
+  testing::GenSpec s = testing::Channels(3, 2, 3);
+  s.version = 0.0f;
+  s.records141 = 50;
+  return s;
+}
+
 TEST(PurgePath, PurgesInPlaceAndKeepsTheName) {
-  TempDir dir;
-  const testing::GenSpec spec = Recording();
-  const std::string path = dir.Write("run.cyc", Str(testing::InputBytes(spec)));
-  EXPECT_EQ(PurgeFile(path), kPurged);
-  EXPECT_EQ(ReadBytes(path), Str(testing::ExpectedBytes(spec)));
-  EXPECT_FALSE(plat::FileExists(dir / "run.---"));
+  for (const testing::GenSpec& spec : {Recording(), GrowingOldFile()}) {
+    TempDir dir;
+    const std::string path = dir.Write("run.cyc", Str(testing::InputBytes(spec)));
+    EXPECT_EQ(PurgeFile(path), kPurged);
+    EXPECT_EQ(ReadBytes(path), Str(testing::ExpectedBytes(spec)));
+    EXPECT_FALSE(plat::FileExists(dir / "run.---"));
+  }
 }
 
 TEST(PurgePath, FileOpenInAnotherProcessIsLeftAlone) {
@@ -127,6 +136,19 @@ TEST(PurgePathDeathTest, CrashDuringTheRewriteLeavesTheFileUnderItsDashName) {
       ::testing::KilledBySignal(SIGKILL), "");
   EXPECT_FALSE(plat::FileExists(path));
   EXPECT_TRUE(plat::FileExists(dir / "run.---"));
+}
+
+TEST(PurgePathDeathTest, CrashEndsWithTheSignalCodeAndTheDashName) {
+  TempDir dir;
+  const std::string input = Str(testing::InputBytes(Recording()));
+  const std::string path = dir.Write("run.cyc", input);
+  const auto crash = [&] {
+    InstallPurgeCrashHandler();
+    PurgeFile(path, [] { raise(SIGSEGV); });
+  };
+  EXPECT_EXIT(crash(), ::testing::ExitedWithCode(128 + SIGSEGV), "Purge: ");
+  EXPECT_FALSE(plat::FileExists(path));
+  EXPECT_EQ(ReadBytes(dir / "run.---"), input) << "crashed after the first read: nothing written";
 }
 
 TEST(PurgeAge, WholeDaysTruncated) {

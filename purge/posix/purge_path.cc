@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "platform/clock.h"
+#include "platform/crash_filter.h"
 #include "purge/cycle_file.h"
 #include "purge/posix/fd_file.h"
 
@@ -70,7 +71,7 @@ PurgeResult PurgeFile(const std::string& path, const std::function<void()>& paus
 }
 
 PurgeResult PurgeFile(const std::string& path) {
-  return PurgeFile(path, [] { sched_yield(); });
+  return PurgeFile(path, [] { plat::Sleep(0); });
 }
 
 void ReleaseRecordingAfterCrash() {
@@ -79,6 +80,16 @@ void ReleaseRecordingAfterCrash() {
   g_open.fd = -1;
   close(fd);
   if (!g_open.quarantined) RenameNoReplace(g_open.path, g_open.quarantine);
+}
+
+bool InstallPurgeCrashHandler() {
+  return plat::InstallCrashFilter([](const plat::CrashRecord& record) {
+    ReleaseRecordingAfterCrash();
+    char text[4096];
+    const size_t n = plat::FormatCrashRecord(record, text, sizeof text);
+    (void)!write(STDERR_FILENO, "Purge: ", 7);
+    (void)!write(STDERR_FILENO, text, n);
+  });
 }
 
 }  // namespace purge
