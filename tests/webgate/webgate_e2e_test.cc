@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "chanmgr/chanmgr.h"
@@ -92,6 +93,9 @@ TEST_F(WebgateSiteTest, BrowserShowsTheDataPageAndASettingWrittenThroughSetv) {
   EXPECT_NE(dom->find("id=\"PWRSTATE\">ON<"), std::string::npos);
   EXPECT_NE(dom->find("id=\"TpsTot_Ecoule\">1h02,05<"), std::string::npos);
   EXPECT_NE(dom->find("id=\"TProduit\">-<"), std::string::npos);
+  // A date in the language's short form, then the time without its seconds.
+  EXPECT_TRUE(std::regex_search(
+      *dom, std::regex("id=\"Debut_Essai\">[0-9]+[/.-][0-9]+[/.-][0-9]+ - [0-9]+:[0-9]+<")));
   // The test's name arrives as text, not as markup: no <b> element in the page.
   EXPECT_NE(dom->find("id=\"Nom_Essai\">Cycle &lt;b&gt;&amp;\"caf\xC3\xA9\"&lt;/b&gt;<"),
             std::string::npos);
