@@ -1,0 +1,85 @@
+#include "gateway/admin.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "platform/pipe.h"
+
+namespace gateway {
+namespace {
+
+const char kServerUsage[] =
+    "Usage: Linkserv                      serve this PC's variables on the gateway pipe VOXWIN\n"
+    "       Linkserv --add-user USER      add or replace a user that may log on from other PCs\n"
+    "       Linkserv --remove-user USER\n"
+    "       Linkserv --fingerprint        print this server's certificate fingerprint\n"
+    "The password is read from the terminal (or one line of standard input). Users, certificate\n"
+    "and settings (pipe.ini) live in %s\n";
+
+const char kClientUsage[] =
+    "Usage: Linknet LINKNET=COMPUTER       mirror the variables of COMPUTER on this PC\n"
+    "       Linknet --add-login USER       add or replace a credential pair (tried in file order)\n"
+    "       Linknet --trust COMPUTER sha256:FINGERPRINT\n"
+    "                                      trust that certificate for COMPUTER (as Linkserv\n"
+    "                                      --fingerprint prints it there)\n"
+    "The password is read from the terminal (or one line of standard input). Credentials, trusted\n"
+    "certificates and settings (pipe.ini) live in %s\n";
+
+bool ReadPassword(std::string* out) {
+  bool tty = isatty(STDIN_FILENO);
+  termios old{};
+  if (tty) {
+    std::fprintf(stderr, "Password: ");
+    tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= tcflag_t(~ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  bool ok = bool(std::getline(std::cin, *out));
+  if (tty) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::fprintf(stderr, "\n");
+  }
+  if (!out->empty() && out->back() == '\r') out->pop_back();
+  return ok && !out->empty();
+}
+
+int Done(bool ok, const std::string& err) {
+  if (!ok) std::fprintf(stderr, "%s\n", err.c_str());
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int AdminMain(int argc, char** argv, AdminRole role) {
+  std::string cmd = argc > 1 ? argv[1] : "", err, password;
+  bool server = role == AdminRole::Server;
+  if (cmd == "--help" || cmd == "-h") {
+    std::printf(server ? kServerUsage : kClientUsage, plat::PipeConfigDir().c_str());
+    return 0;
+  }
+  if (argc == 3 && cmd == (server ? "--add-user" : "--add-login")) {
+    if (!ReadPassword(&password)) return Done(false, "no password given");
+    return Done(server ? plat::AddPipeUser(argv[2], password, &err)
+                       : plat::AddPipeCredential(argv[2], password, &err),
+                err);
+  }
+  if (server && argc == 3 && cmd == "--remove-user")
+    return Done(plat::RemovePipeUser(argv[2], &err), err);
+  if (server && argc == 2 && cmd == "--fingerprint") {
+    std::string fp = plat::PipeServerFingerprint(&err);
+    if (!fp.empty()) std::printf("%s\n", fp.c_str());
+    return Done(!fp.empty(), err);
+  }
+  if (!server && argc == 4 && cmd == "--trust")
+    return Done(plat::TrustPipeServer(argv[2], argv[3], &err), err);
+  std::fprintf(stderr, server ? kServerUsage : kClientUsage, plat::PipeConfigDir().c_str());
+  return 2;
+}
+
+}  // namespace gateway

@@ -1,0 +1,208 @@
+// The gateway client's start-up, list and changes exchanges, and forwarding of local changes.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "gateway/gateway.h"
+#include "gateway/linknet/linknet.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/thread_queue.h"
+#include "platform/threads.h"
+
+namespace linknet {
+
+namespace {
+
+[[noreturn]] void End(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+// Until the dialog layer shows real boxes, the box is a journal line and a line on stderr.
+void ShowBox(const std::string& text, const std::string& caption) {
+  std::string line = caption + ": " + text;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  AddJournal(1, line.c_str(), false);
+  std::fprintf(stderr, "%s\n", plat::Cp1252ToUtf8(line).c_str());
+}
+
+bool SharedFlag(int index) { return index >= 0 && index < GetMAXVAR() && GetPtrVar()[index].shared != 0; }
+
+}  // namespace
+
+void ShowBoxAndExit(const std::string& text, const std::string& caption, int code) {
+  ShowBox(text, caption);
+  End(code);
+}
+
+Client::Client(std::string remote, bool french) : remote_(std::move(remote)), french_(french) {}
+
+void Client::WriteCloseAll() {
+  if (closeAll_ < 0) return;
+  float one = 1.0f;
+  SetV(closeAll_, &one, true, 0, 0);
+}
+
+void Client::ShowLinkError(const std::string& text, int code) {
+  // Nobody may be there to answer: the installation closes 10 s after the failure anyway.
+  std::thread timer([this] {
+    plat::Sleep(kCloseAllDelayMs);
+    WriteCloseAll();
+  });
+  ShowBox(text, remote_);
+  // The box stays up until someone answers; without a display nobody does before the timer.
+  if (closeAll_ >= 0) timer.join();
+  else timer.detach();
+  WriteCloseAll();
+  End(code);
+}
+
+void Client::RegisterShared() {
+  std::vector<int> shared;
+  if (Access()) {
+    const VarRecord* rows = GetPtrVar();
+    for (int i = 0, n = GetMAXVAR(); i < n; ++i)
+      if (rows[i].name[0] && rows[i].shared) shared.push_back(i);
+    Release();
+  }
+  for (int i : shared) {
+    OpenVn(i);
+    SetVNotify(i, true, nullptr);
+    DisableAutoNotify(i, nullptr);
+  }
+}
+
+void Client::ApplyListRecord(const VarRecord& rec) {
+  std::string name = gateway::FieldName(rec.name);
+  if (name.empty() || name[0] == '~') return;
+  int index = CreateV(name.c_str(), rec.type, false);
+  if (IsCommandName(name.c_str())) {
+    if (index >= 0) LockV(index, false);
+    return;
+  }
+  if (index >= 0) {
+    gateway::CopyRecordIn(index, rec, &mainThread_, true);
+    return;
+  }
+  index = SearchV(name.c_str());
+  if (SharedFlag(index) && gateway::RecordValueDiffers(index, rec))
+    gateway::WriteRecordValue(index, rec);
+}
+
+void Client::ApplyChangeRecord(const VarRecord& rec) {
+  std::string name = gateway::FieldName(rec.name);
+  bool removed = rec.transportFlags & gateway::kFlagRemoved;
+  bool renamed = rec.transportFlags & gateway::kFlagRenamed;
+  int index = SearchV(name.c_str());
+  if (index < 0 && renamed) {
+    index = SearchV(gateway::FieldName(rec.formerName).c_str());
+  } else if (index < 0 && !removed && !name.empty() && name[0] != '~') {
+    // A variable that went away is not made again here.
+    index = CreateV(name.c_str(), rec.type, false);
+  }
+  if (index < 0) return;
+  if (!IsModuleCreateVar(index)) {
+    if (SharedFlag(index) && gateway::RecordValueDiffers(index, rec))
+      gateway::WriteRecordValue(index, rec);
+    return;
+  }
+  if (removed) {
+    CloseV(index, true);
+    return;
+  }
+  if (IsCommandName(name.c_str())) {
+    LockV(index, false);
+    return;
+  }
+  // A renamed mirror follows through the manager, so that its name index stays right.
+  if (renamed && !plat::Cp1252EqualNoCase(GetNameV(index), name)) RenameV(index, name.c_str());
+  gateway::CopyRecordIn(index, rec, &mainThread_, true);
+}
+
+bool Client::Connect() {
+  std::vector<VarRecord> records;
+  int session = 0;
+  pipe_ = gateway::OpenGatewayPipe(remote_);
+  if (!pipe_.Valid() || !gateway::ListExchange(pipe_, 200, &records, &session)) return false;
+  for (const VarRecord& rec : records) ApplyListRecord(rec);
+  return true;
+}
+
+void Client::PollChanges() {
+  std::lock_guard<std::mutex> lock(lock_);
+  std::vector<VarRecord> records;
+  for (int attempt = 1;; ++attempt) {
+    if (pipe_.Valid() && gateway::ChangesExchange(pipe_, &records) >= 0) break;
+    if (attempt == kPollAttempts)
+      ShowLinkError(remote_ + MessageText(Text::LinkLost, french_), kExitLinkLost);
+    pipe_.Close();
+    plat::Sleep(kRetryPauseMs);
+    pipe_ = gateway::OpenGatewayPipe(remote_);
+  }
+  plat::SetCurrentThreadPriority(plat::ThreadPriority::AboveNormal);
+  for (const VarRecord& rec : records) ApplyChangeRecord(rec);
+  plat::SetCurrentThreadPriority(plat::ThreadPriority::Normal);
+}
+
+void Client::PollThread() {
+  for (uint64_t ticks = 1;; ++ticks) {
+    if (tick_.Wait() != plat::WaitResult::Signaled) return;
+    if (ticks % 2 == 0) PollChanges();
+  }
+}
+
+void Client::MessageLoop() {
+  if (closeAll_ >= 0) SetVNotify(closeAll_, true, nullptr);
+  plat::Msg msg{};
+  while (plat::GetMessage(&msg) > 0) {
+    if (msg.message != kMsgChange) continue;
+    int index = int(msg.wParam);
+    std::lock_guard<std::mutex> lock(lock_);
+    if (index == closeAll_) {
+      pipe_.Close();
+      End(kExitDone);
+    }
+    std::string request;
+    if (gateway::FormatSetRequest(index, &request, 0)) gateway::SendSetRequest(pipe_, request);
+  }
+  End(kExitDone);
+}
+
+void Client::Run() {
+  closeAll_ = OpenV("CloseAll");
+  testNetServ_ = OpenV("TestNetServ");
+  char event[64] = "";
+  tick_ = plat::NamedEvent::Open(GetEventString(501, event));
+  if (!tick_.Valid()) ShowBoxAndExit(MessageText(Text::NoEnvironment, french_), remote_, kExitDone);
+  plat::EnsureMessageQueue();
+  mainThread_ = plat::GetCurrentThreadId();
+  RegisterShared();
+  if (Connect()) {
+    if (testNetServ_ >= 0) {
+      float zero = 0;
+      SetV(testNetServ_, &zero, true, 0, 0);
+      CloseV(testNetServ_, true);
+    }
+    std::thread([this] { PollThread(); }).detach();
+    MessageLoop();
+  }
+  if (testNetServ_ >= 0) {
+    float one = 1.0f;
+    SetV(testNetServ_, &one, true, 0, 0);
+  }
+  std::string text = remote_;
+  if (!pipe_.Valid()) {
+    text += MessageText(Text::CannotConnect, french_);
+    if (pipe_.LastError() != plat::PipeError::FileNotFound)
+      text += "\r\n\r\n" + plat::PipeErrorText(pipe_.LastError(), french_).substr(0, 400);
+  } else {
+    text += MessageText(Text::NoResponse, french_);
+  }
+  ShowLinkError(text, kExitNoLink);
+}
+
+}  // namespace linknet

@@ -1,0 +1,103 @@
+// Linkserv: serves this PC's variable table to other PCs on the gateway pipe, six clients at
+// once, each on its own thread with its own snapshot of the table.
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "chanmgr/chanmgr.h"
+#include "gateway/admin.h"
+#include "gateway/gateway.h"
+#include "gateway/server_session.h"
+#include "platform/clock.h"
+#include "platform/pipe.h"
+#include "platform/thread_queue.h"
+
+namespace {
+
+std::atomic<int> gConnections{0};
+int gConnexionsIndex = -1;
+
+void PublishConnections(int count) {
+  if (gConnexionsIndex < 0) return;
+  float v = float(count);
+  DirectSetV(gConnexionsIndex, &v, true);
+}
+
+// Serves one client until it leaves, breaks the protocol's framing or a write fails.
+void Serve(plat::Pipe& pipe, int instance) {
+  gateway::Connection conn(gateway::ManagerTable(), instance);
+  char request[gateway::kMaxRequest];
+  for (;;) {
+    size_t got = 0;
+    if (!pipe.Read(request, sizeof request, &got) || got == 0) return;
+    gateway::Reply r = conn.Handle(request, got);
+    if (!r.answered) continue;
+    if (!r.header.empty() && !pipe.Write(r.header.data(), r.header.size())) return;
+    if (r.bodySize > 0 && !pipe.Write(r.body, r.bodySize)) return;
+  }
+}
+
+void ConnectionThread(plat::PipeServer* server, int instance) {
+  for (;;) {
+    plat::Pipe pipe = server->Connect(instance);
+    if (!pipe.Valid()) {
+      plat::Sleep(100);
+      continue;
+    }
+    PublishConnections(++gConnections);
+    Serve(pipe, instance);
+    PublishConnections(--gConnections);
+    pipe.Close();
+    plat::Sleep(100);
+  }
+}
+
+[[noreturn]] void End(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) return gateway::AdminMain(argc, argv, gateway::AdminRole::Server);
+  gateway::ManagerTable().Rows();  // the table size, read once at start
+  gConnexionsIndex = OpenV("_Connexions_");
+  if (gConnexionsIndex >= 0) {
+    float zero = 0;
+    SetV(gConnexionsIndex, &zero, true, 0, 0);
+  }
+  plat::PipeError err = plat::PipeError::None;
+  std::string path = std::string("\\\\.\\pipe\\") + gateway::kPipeName;
+  std::unique_ptr<plat::PipeServer> server =
+      plat::PipeServer::Create(path, gateway::kPipeInstances, &err);
+  if (int test = OpenV("TestNetServ"); test >= 0) {
+    float v = server ? 1.0f : 0.0f;
+    SetV(test, &v, true, 0, 0);
+    CloseV(test, true);
+  }
+  if (!server) {
+    std::string text = "Linkserv: the gateway pipe cannot be created: " +
+                       plat::PipeErrorText(err) + " (error " + std::to_string(int(err)) + ")";
+    SetErrMess(text.c_str());
+    End(1);
+  }
+  AddJournal(0, "Linkserv: gateway pipe VOXWIN ready", false);
+  for (int i = 0; i < gateway::kPipeInstances; ++i)
+    std::thread(ConnectionThread, server.get(), i).detach();
+  int closeAll = OpenV("CloseAll");
+  if (closeAll < 0) {
+    for (;;) pause();
+  }
+  plat::EnsureMessageQueue();
+  SetVNotify(closeAll, true, nullptr);
+  plat::Msg msg{};
+  while (plat::GetMessage(&msg) > 0) {
+    if (msg.message == kMsgChange && int(msg.wParam) == closeAll) break;
+  }
+  End(0);
+}

@@ -1,0 +1,142 @@
+// The three request handlers of the gateway server.
+#include "gateway/server_session.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "gateway/gateway.h"
+
+namespace gateway {
+
+namespace {
+
+// A conversion as scanf makes it: white space skipped, then the longest number.
+bool ScanFloat(const char** p, float* out) {
+  char* end = nullptr;
+  *out = std::strtof(*p, &end);
+  if (end == *p) return false;
+  *p = end;
+  return true;
+}
+
+bool ScanInt(const char** p, int32_t* out) {
+  char* end = nullptr;
+  long long v = std::strtoll(*p, &end, 0);
+  if (end == *p) return false;
+  *out = int32_t(uint32_t(uint64_t(v)));
+  *p = end;
+  return true;
+}
+
+bool Literal(const char** p, char c) {
+  if (**p != c) return false;
+  ++*p;
+  return true;
+}
+
+}  // namespace
+
+bool ParseNumericValue(const char* text, float* value, uint8_t* flag, float* second,
+                       int32_t* difference) {
+  int32_t f = 0;
+  const char* p = text;
+  if (!ScanFloat(&p, value) || !Literal(&p, ',') || !ScanInt(&p, &f) || !Literal(&p, ',') ||
+      !ScanFloat(&p, second) || !Literal(&p, ',') || !ScanInt(&p, difference))
+    return false;
+  *flag = uint8_t(f);
+  return true;
+}
+
+bool ParseTextValue(const char* text, std::string* out) {
+  if (text[0] != '"') return false;
+  const char* close = std::strchr(text + 1, '"');
+  if (!close) return false;
+  out->assign(text + 1, size_t(close - text - 1));
+  return true;
+}
+
+Connection::Connection(VarTable& table, int instance)
+    : table_(table), bit_(uint8_t(1u << instance)), rows_(table.Rows()) {
+  snapshot_.assign(size_t(rows_), VarRecord{});
+  reply_.resize(size_t(rows_));
+}
+
+Reply Connection::Handle(const char* request, size_t size) {
+  std::string text(request, strnlen(request, size));
+  if (text.compare(0, 2, "V_") == 0) return Set(text.substr(2));
+  if (text.compare(0, 2, "__") == 0) return List();
+  if (text.compare(0, 2, "R_") == 0) return Changes();
+  return Reply{};
+}
+
+Reply Connection::Set(const std::string& text) {
+  Reply done{true, "", setReply_.data(), setReply_.size()};
+  if (text.size() > kMaxSetText) return done;
+  size_t eq = text.find('=');
+  if (eq == std::string::npos) return Reply{};
+  std::string name = text.substr(0, eq);
+  const char* value = text.c_str() + eq + 1;
+  int index = table_.Open(name.c_str());
+  if (index < 0) return done;
+  bool written = false;
+  int type = table_.Type(index);
+  if (type == kTypeOnOff || type == kTypeNumeric) {
+    float v = 0, second = 0;
+    uint8_t flag = 0;
+    int32_t difference = 0;
+    if (ParseNumericValue(value, &v, &flag, &second, &difference))
+      written = table_.SetNumeric(index, v, flag, second, difference);
+  } else if (type == kTypeText) {
+    std::string t;
+    if (ParseTextValue(value, &t)) written = table_.SetText(index, t.c_str());
+  }
+  table_.Close(index);
+  // The client's own write is in its snapshot now: it does not come back to it.
+  if (written && index < rows_ && table_.Lock()) {
+    snapshot_[size_t(index)] = table_.Table()[index];
+    table_.Unlock();
+  }
+  return done;
+}
+
+Reply Connection::List() {
+  size_t n = 0;
+  if (table_.Lock()) {
+    VarRecord* rows = table_.Table();
+    for (int i = 0; i < rows_; ++i) {
+      if (rows[i].name[0]) reply_[n++] = rows[i];
+      rows[i].removedBits &= uint8_t(~bit_);
+      rows[i].renamedBits &= uint8_t(~bit_);
+    }
+    std::memcpy(snapshot_.data(), rows, size_t(rows_) * kRecordSize);
+    table_.Unlock();
+  }
+  std::string header = "__" + std::to_string(n) + "session:" + std::to_string(table_.Session());
+  return Reply{true, header + '\0', reply_.data(), n * kRecordSize};
+}
+
+Reply Connection::Changes() {
+  size_t n = 0;
+  if (table_.Lock()) {
+    VarRecord* rows = table_.Table();
+    for (int i = 0; i < rows_; ++i) {
+      VarRecord& row = rows[i];
+      VarRecord& seen = snapshot_[size_t(i)];
+      if (std::memcmp(&row, &seen, offsetof(VarRecord, removedBits)) == 0) continue;
+      VarRecord& out = reply_[n++];
+      out = row;
+      bool removed = row.removedBits & bit_, renamed = row.renamedBits & bit_;
+      if (removed) std::memcpy(out.name, seen.name, sizeof out.name);
+      out.transportFlags = uint8_t((removed ? kFlagRemoved : 0) | (renamed ? kFlagRenamed : 0));
+      row.removedBits &= uint8_t(~bit_);
+      row.renamedBits &= uint8_t(~bit_);
+    }
+    std::memcpy(snapshot_.data(), rows, size_t(rows_) * kRecordSize);
+    table_.Unlock();
+  }
+  return Reply{true, "R_" + std::to_string(n) + '\0', reply_.data(), n * kRecordSize};
+}
+
+}  // namespace gateway

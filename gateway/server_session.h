@@ -1,0 +1,71 @@
+// The gateway server's handling of one connection's requests, apart from the pipe and from the
+// variable manager, so that it is tested and fuzzed on a table in memory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chanmgr/chanmgr.h"
+
+namespace gateway {
+
+// What the handlers need of the variable manager.
+class VarTable {
+ public:
+  virtual ~VarTable() = default;
+  virtual int Rows() = 0;                    // GetMAXVAR(), read once
+  virtual bool Lock() = 0;                   // Access()
+  virtual void Unlock() = 0;                 // Release()
+  virtual VarRecord* Table() = 0;            // GetPtrVar()
+  virtual int Open(const char* name) = 0;    // OpenV
+  virtual void Close(int index) = 0;         // CloseV(index, true)
+  virtual int Type(int index) = 0;           // GetTypeV
+  virtual bool SetNumeric(int index, float value, uint8_t flag, float second,
+                          int32_t difference) = 0;        // SetV(index, &value, flag, ...)
+  virtual bool SetText(int index, const char* text) = 0;  // SetV(index, text, true, 0, 0)
+  virtual int Session() = 0;                 // GetSession()
+};
+
+// The variable manager of this instance behind that interface.
+VarTable& ManagerTable();
+
+// "%g,%i,%g,%i" as the server reads a numeric value text: true only when all four fields
+// convert. flag is the low byte of the integer field.
+bool ParseNumericValue(const char* text, float* value, uint8_t* flag, float* second,
+                       int32_t* difference);
+// A text value: it must begin with a double-quote and hold a second one; the text is what lies
+// between them.
+bool ParseTextValue(const char* text, std::string* out);
+
+// What the server writes back for one request.
+struct Reply {
+  bool answered = false;       // false: no reply at all
+  std::string header;          // the header message with its NUL, empty when none
+  const void* body = nullptr;  // then one message: the records, or "V_" for a set request
+  size_t bodySize = 0;         // 0: nothing follows the header
+};
+
+// One connected client on pipe instance `instance` (its bit in row bytes 368 and 369). Its
+// snapshot of the table starts zero-filled, so a first changes request reports every row that
+// is not all zeros.
+class Connection {
+ public:
+  Connection(VarTable& table, int instance);
+  // request: one message as read (at most kMaxRequest bytes); the text ends at its first NUL.
+  // The reply stays valid until the next call.
+  Reply Handle(const char* request, size_t size);
+
+ private:
+  Reply Set(const std::string& text);
+  Reply List();
+  Reply Changes();
+
+  VarTable& table_;
+  uint8_t bit_;
+  int rows_;
+  std::vector<VarRecord> snapshot_, reply_;
+  std::string setReply_ = std::string("V_", 3);
+};
+
+}  // namespace gateway

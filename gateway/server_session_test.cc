@@ -1,0 +1,186 @@
+#include "gateway/server_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "gateway/gateway.h"
+#include "gateway/testing/memory_table.h"
+
+namespace {
+
+using gateway::Connection;
+using gateway::Reply;
+using gateway_testing::MemoryTable;
+
+Reply Ask(Connection& c, const std::string& request) {
+  return c.Handle(request.c_str(), request.size() + 1);
+}
+
+std::vector<VarRecord> Records(const Reply& r) {
+  std::vector<VarRecord> out(r.bodySize / sizeof(VarRecord));
+  if (!out.empty()) std::memcpy(out.data(), r.body, r.bodySize);
+  return out;
+}
+
+std::string Header(const Reply& r) { return std::string(r.header.c_str()); }
+
+class SessionTest : public ::testing::Test {
+ protected:
+  SessionTest() : table(32) {
+    table.Put(0, "Temper_V", 2, 21.5f);
+    table.Put(3, "Marche_Arret", 1, 1.0f);
+    table.PutText(5, "WarningMsg", "Aok");
+  }
+  MemoryTable table;
+};
+
+TEST(ParseNumericValue, NeedsAllFourFieldsAsScanfReadsThem) {
+  struct Case {
+    const char* text;
+    bool ok;
+    float value;
+    int flag;
+    float second;
+    int difference;
+  } cases[] = {
+      {"1.5,1,0,0", true, 1.5f, 1, 0, 0},
+      {"-3e2,257,7.25,-12", true, -300, 1, 7.25f, -12},  // flag is the low byte
+      {" 2 , 1,0,0", false, 0, 0, 0, 0},                 // a blank before a comma stops scanf
+      {" 2,0x10, 4,010trailing", true, 2, 16, 4, 8},     // %i reads hex and octal
+      {"2", false, 0, 0, 0, 0},
+      {"2,1,3", false, 0, 0, 0, 0},
+      {"", false, 0, 0, 0, 0},
+      {"abc,1,2,3", false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    float v = 0, s = 0;
+    uint8_t f = 0;
+    int32_t d = 0;
+    ASSERT_EQ(gateway::ParseNumericValue(c.text, &v, &f, &s, &d), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(f, c.flag) << c.text;
+    EXPECT_EQ(s, c.second) << c.text;
+    EXPECT_EQ(d, c.difference) << c.text;
+  }
+}
+
+TEST_F(SessionTest, SetRequestsThatMustNotWriteAreAnsweredOrIgnoredAsTheProtocolSays) {
+  Connection c(table, 0);
+  struct Case {
+    std::string request;
+    bool answered;
+  } cases[] = {
+      {"V_Unknown=1,1,0,0", true},
+      {"V_Temper_V=5", true},                            // fewer than four fields
+      {"V_WarningMsg=no quotes", true},
+      {"V_WarningMsg=\"unclosed", true},
+      {"V_Temper_V", false},                             // no "=": no reply at all
+      {"V_Temper_V=" + std::string(209, '1') + ",1,0,0", true},  // more than 219 characters
+      {"XY", false},
+      {"", false},
+  };
+  for (const Case& k : cases) {
+    Reply r = Ask(c, k.request);
+    EXPECT_EQ(r.answered, k.answered) << k.request;
+    if (r.answered) {
+      EXPECT_EQ(std::string(static_cast<const char*>(r.body), r.bodySize), std::string("V_", 3));
+      EXPECT_TRUE(r.header.empty());
+    }
+  }
+  EXPECT_EQ(table.writes, 0);
+  EXPECT_EQ(table.Value(0), 21.5f);
+}
+
+TEST_F(SessionTest, TextValueIsCutAtItsFirstInnerQuote) {
+  Connection c(table, 0);
+  Ask(c, "V_warningmsg=\"door \"open\"");
+  EXPECT_EQ(table.Text(5), "door ");
+  Ask(c, "V_Temper_V=12.5,1,0,0");
+  EXPECT_EQ(table.Value(0), 12.5f);
+}
+
+TEST_F(SessionTest, OwnWritesAreNotReportedBackButOtherConnectionsSeeThem) {
+  Connection a(table, 0), b(table, 1);
+  Ask(a, "__");
+  Ask(b, "__");
+  Ask(a, "V_Temper_V=30,1,0,0");
+  Reply ra = Ask(a, "R_");
+  EXPECT_EQ(Header(ra), "R_0");
+  EXPECT_EQ(ra.bodySize, 0u);
+  Reply rb = Ask(b, "R_");
+  ASSERT_EQ(Header(rb), "R_1");
+  EXPECT_STREQ(Records(rb)[0].name, "Temper_V");
+  // A change by another program reaches both.
+  table.Put(3, "Marche_Arret", 1, 0.0f);
+  EXPECT_EQ(Header(Ask(a, "R_")), "R_1");
+  EXPECT_EQ(Header(Ask(b, "R_")), "R_1");
+}
+
+TEST_F(SessionTest, ListHoldsTheNamedRowsAndAnEmptyTableGivesAnEmptyList) {
+  Connection c(table, 0);
+  Reply r = Ask(c, "__");
+  EXPECT_EQ(Header(r), "__3session:2");
+  EXPECT_EQ(r.header.size(), Header(r).size() + 1);  // the NUL travels
+  auto recs = Records(r);
+  ASSERT_EQ(recs.size(), 3u);
+  EXPECT_STREQ(recs[2].name, "WarningMsg");
+  MemoryTable empty(8);
+  Connection e(empty, 2);
+  Reply er = Ask(e, "__");
+  EXPECT_EQ(Header(er), "__0session:2");
+  EXPECT_EQ(er.bodySize, 0u);
+}
+
+TEST_F(SessionTest, FirstChangesRequestWithoutListReportsEveryNonZeroRow) {
+  table.Row(9).wordB = 7;  // a free row that is not all zeros
+  Connection c(table, 4);
+  Reply r = Ask(c, "R_");
+  EXPECT_EQ(Header(r), "R_4");
+  EXPECT_EQ(Header(Ask(c, "R_")), "R_0");
+}
+
+TEST_F(SessionTest, RemovalIsReportedOncePerConnectionUnderTheNameItLastSaw) {
+  Connection a(table, 0), b(table, 5);
+  Ask(a, "__");
+  Ask(b, "__");
+  table.Remove(3);
+  for (Connection* c : {&a, &b}) {
+    Reply r = Ask(*c, "R_");
+    ASSERT_EQ(Header(r), "R_1");
+    VarRecord rec = Records(r)[0];
+    EXPECT_STREQ(rec.name, "Marche_Arret");
+    EXPECT_EQ(rec.transportFlags, gateway::kFlagRemoved);
+    EXPECT_EQ(Header(Ask(*c, "R_")), "R_0");
+  }
+  EXPECT_EQ(table.Row(3).removedBits, 0x1E);  // the other instances' bits stay
+}
+
+TEST_F(SessionTest, RenameCarriesTheFormerNameAndAListClearsPendingBits) {
+  Connection a(table, 0), b(table, 1);
+  Ask(a, "__");
+  Ask(b, "__");
+  table.Rename(0, "Temp_Cuve");
+  Reply r = Ask(a, "R_");
+  ASSERT_EQ(Header(r), "R_1");
+  VarRecord rec = Records(r)[0];
+  EXPECT_STREQ(rec.name, "Temp_Cuve");
+  EXPECT_STREQ(rec.formerName, "Temper_V");
+  EXPECT_EQ(rec.transportFlags, gateway::kFlagRenamed);
+  // b lists again before asking: the rename is not reported to it afterwards.
+  Ask(b, "__");
+  EXPECT_EQ(Header(Ask(b, "R_")), "R_0");
+  EXPECT_EQ(table.Row(0).renamedBits, 0x3C);
+}
+
+TEST(ReplyHeader, CountAndSessionAsTheClientReadsThem) {
+  EXPECT_EQ(gateway::ReplyCount("__57session:2", 14), 57u);
+  EXPECT_EQ(gateway::ReplySession("__57session:2", 14), 2);
+  EXPECT_EQ(gateway::ReplySession("R_3", 4), 0);
+  EXPECT_EQ(gateway::ReplyCount("R_", 3), 0u);
+  EXPECT_EQ(gateway::ReplyCount("R_99999999999", 14), 0xFFFFFFFFu);
+}
+
+}  // namespace
