@@ -134,6 +134,25 @@ TEST(PurgeFile, RecordsKeepFirstKAndTheLogicWords) {
   }
 }
 
+TEST(PurgeFile, AllChannelsSampledKeepsTheFirstKEntries) {
+  const GenSpec spec = testing::Channels(9, 0, 4);
+  const std::vector<uint8_t> input = testing::InputBytes(spec);
+  MemoryFile f(input);
+  ASSERT_EQ(PurgeOpenFile(f), kPurged);
+  CycleFile c;
+  int64_t end;
+  ASSERT_TRUE(ReadCycleFile(f, HeaderOffset(f.Bytes()), c, end));
+  ASSERT_EQ(c.channels.size(), 4u);
+  const size_t firstEntry = HeaderOffset(input) + kHeaderSize + spec.records141 * kRecord141Size;
+  for (size_t i = 0; i < 4; ++i) {
+    std::array<uint8_t, kChannelEntrySize> original;
+    std::copy_n(&input[firstEntry + i * kChannelEntrySize], kChannelEntrySize, original.begin());
+    original[kChTextEnd] = 0;
+    PutI32(&original[kChLink], GetI32(&original[kChLink]) < 4 ? GetI32(&original[kChLink]) : -1);
+    EXPECT_EQ(c.channels[i].bytes, original) << i;
+  }
+}
+
 TEST(PurgeFile, WritesVersion12ZeroReservedAnd17ByteItems) {
   GenSpec spec = Old(1.1f);
   spec.channels[4].items = 5;
@@ -194,7 +213,7 @@ std::vector<LeftAloneCase> LeftAloneCases() {
       {"KeepCountZero", Input(testing::Channels(5, 2, 0)), kNothingToPurge},
       {"NegativeKeepCount", Input(base, [](GenSpec& s) { s.keep = -1; }), kNothingToPurge},
       {"KeepAboveSampled", Input(base, [](GenSpec& s) { s.keep = 6; }), kNothingToPurge},
-      {"SampledAfterUnsampled", Input(base, [](GenSpec& s) { s.channels[3].sampled = false; }),
+      {"UnsampledInTheMiddle", Input(base, [](GenSpec& s) { s.channels[3].sampled = false; }),
        kNothingToPurge},
       {"SampledLogicAfterUnsampled",
        Input(base, [](GenSpec& s) { s.logic = {{false, 1}, {true, 0}}, s.purgeLogic = true; }),

@@ -18,7 +18,8 @@ bool IsCycleFile(const std::string& path);
 // three characters: a crash, a kill or a power cut in the middle leaves it under that name, so
 // that a half-purged file is never taken for a good recording nor purged again. It gets its
 // name back once the purge is complete and synced. When the "---" name is already taken the file
-// is left alone. pause runs after each read and write of the records.
+// is left alone. pause runs after each read and write of the records. One file at a time: the
+// crash handler knows the one being purged.
 PurgeResult PurgeFile(const std::string& path, const std::function<void()>& pause);
 PurgeResult PurgeFile(const std::string& path);
 
