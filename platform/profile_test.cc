@@ -127,6 +127,20 @@ TEST(ProfileTest, WritesKeepPermissionsAndLeaveNoTemporaryFile) {
   EXPECT_FALSE(WriteProfileString(d / "missing/x.ini", "A", "k", "1"));
 }
 
+TEST(ProfileTest, ReadsSeeEveryChangeAtOnce) {
+  TempDir d;
+  std::string path = d / "live.ini";
+  for (int i = 0; i < 200; ++i) {
+    std::string v(1, static_cast<char>('a' + i % 26));
+    if (i % 2) {
+      ASSERT_TRUE(WriteProfileString(path, "A", "k", v));
+    } else {
+      d.Write("live.ini", "[A]\nk=" + v + "\n");  // in place, same size, same tick
+    }
+    ASSERT_EQ(GetProfileString(path, "A", "k", ""), v) << i;
+  }
+}
+
 TEST(ProfileTest, ConcurrentWritersLoseNothing) {
   TempDir d;
   std::string path = d / "shared.ini";

@@ -88,6 +88,12 @@ std::string_view LineBreak(std::string_view text) {
   return "\r\n";
 }
 
+std::string Folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Cp1252Upper(c);
+  return out;
+}
+
 std::string Unquote(std::string_view v) {
   v = Trim(v);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
@@ -106,16 +112,6 @@ bool Writable(std::string_view section, std::string_view key, std::optional<std:
 
 }  // namespace
 
-std::optional<std::string> Lookup(std::string_view text, std::string_view section,
-                                  std::string_view key) {
-  auto lines = Parse(text);
-  size_t h = FindSection(lines, Trim(section));
-  if (h == kNone) return std::nullopt;
-  size_t k = FindKey(lines, h, Trim(key));
-  if (k == kNone) return std::nullopt;
-  return Unquote(text.substr(lines[k].valueBegin, lines[k].end - lines[k].valueBegin));
-}
-
 int LeadingInt(std::string_view value, int def) {
   value = Trim(value);
   if (value.empty()) return def;
@@ -128,22 +124,33 @@ int LeadingInt(std::string_view value, int def) {
   return static_cast<int>(n);
 }
 
-std::vector<std::string> SectionNames(std::string_view text) {
-  std::vector<std::string> out;
-  auto lines = Parse(text);
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (lines[i].kind == Kind::Section && FindSection(lines, lines[i].name) == i) out.emplace_back(lines[i].name);
-  return out;
+// Duplicates are left out: only the first section of a name, and the first key of a name in
+// it, can be read.
+Index::Index(std::string_view text) {
+  Section* current = nullptr;  // null before the first section and inside duplicates
+  for (const Line& l : Parse(text)) {
+    if (l.kind == Kind::Section) {
+      auto [it, added] = sections_.try_emplace(Folded(l.name));
+      current = added ? &it->second : nullptr;
+      if (added) sectionNames_.emplace_back(l.name);
+    } else if (l.kind == Kind::Key && current) {
+      std::string value = Unquote(text.substr(l.valueBegin, l.end - l.valueBegin));
+      if (current->values.try_emplace(Folded(l.name), std::move(value)).second) current->keyNames.emplace_back(l.name);
+    }
+  }
 }
 
-std::vector<std::string> Keys(std::string_view text, std::string_view section) {
-  std::vector<std::string> out;
-  auto lines = Parse(text);
-  size_t h = FindSection(lines, Trim(section));
-  if (h == kNone) return out;
-  for (size_t i = h + 1, e = SectionEnd(lines, h); i < e; ++i)
-    if (lines[i].kind == Kind::Key && FindKey(lines, h, lines[i].name) == i) out.emplace_back(lines[i].name);
-  return out;
+std::optional<std::string> Index::Lookup(std::string_view section, std::string_view key) const {
+  auto s = sections_.find(Folded(Trim(section)));
+  if (s == sections_.end()) return std::nullopt;
+  auto k = s->second.values.find(Folded(Trim(key)));
+  if (k == s->second.values.end()) return std::nullopt;
+  return k->second;
+}
+
+std::vector<std::string> Index::Keys(std::string_view section) const {
+  auto s = sections_.find(Folded(Trim(section)));
+  return s == sections_.end() ? std::vector<std::string>{} : s->second.keyNames;
 }
 
 std::optional<std::string> SetKey(std::string_view text, std::string_view section,

@@ -5,21 +5,35 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace plat::profile_text {
 
-// The value of key in the first section named section, trimmed and unquoted; nullopt when the
-// section or the key is absent.
-std::optional<std::string> Lookup(std::string_view text, std::string_view section,
-                                  std::string_view key);
+// One version of a file's text, its first sections and their first keys indexed, so that a
+// program reading hundreds of keys does not walk the file for each of them.
+class Index {
+ public:
+  explicit Index(std::string_view text);
+
+  // The value of key in the first section named section, trimmed and unquoted; nullopt when
+  // the section or the key is absent.
+  std::optional<std::string> Lookup(std::string_view section, std::string_view key) const;
+  const std::vector<std::string>& SectionNames() const { return sectionNames_; }
+  std::vector<std::string> Keys(std::string_view section) const;
+
+ private:
+  struct Section {
+    std::vector<std::string> keyNames;                   // as written, file order
+    std::unordered_map<std::string, std::string> values;  // by folded key name
+  };
+  std::vector<std::string> sectionNames_;                  // as written, file order
+  std::unordered_map<std::string, Section> sections_;      // by folded section name
+};
 
 // The leading decimal number of a looked-up value (wrapping like the 32-bit original);
 // def for an empty value, 0 for a value without a leading number.
 int LeadingInt(std::string_view value, int def);
-
-std::vector<std::string> SectionNames(std::string_view text);
-std::vector<std::string> Keys(std::string_view text, std::string_view section);
 
 // The text with key=value set in section (value nullopt: the key removed), every other byte
 // unchanged; nullopt when a name or the value cannot be written as a line of its own (line
