@@ -74,6 +74,18 @@ struct Ticker {
   }
 };
 
+// Repairs are made by whichever process took the lock from a dead owner; they are told here.
+void ReportRepairs(const Header& h) {
+  static uint32_t told = 0;
+  uint32_t now = h.repairs;
+  if (now == told) return;
+  char line[120];
+  std::snprintf(line, sizeof(line), "table repaired %u time(s): a process died holding its lock",
+                now - told);
+  JournalLine("warning", line, false);
+  told = now;
+}
+
 int Run(const Settings& s) {
   std::string error;
   Header* h = CreateTable(s, &error);
@@ -116,6 +128,7 @@ int Run(const Settings& s) {
     }
     if (fast) AdvanceRamps(t, WallMs());
     if (sweep.Due(now)) {
+      ReportRepairs(*h);
       int gone = SweepDeadModules(t);
       if (gone > 0) {
         std::snprintf(line, sizeof(line), "%d variable(s) of ended modules removed", gone);

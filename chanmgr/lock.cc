@@ -94,6 +94,7 @@ void Repair(Table& t) {
   Commit(t);
   IndexRebuild(t);
   RecountDerived(t);
+  ++t.header->repairs;
 }
 
 }  // namespace chanmgr

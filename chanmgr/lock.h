@@ -31,7 +31,7 @@ void SaveRecord(Table& t, int row);
 void SaveModule(Table& t, int module);
 void Commit(Table& t);
 
-// What a new owner does after a dead one; also run by the manager's consistency check.
+// What a new owner does after a dead one.
 void Repair(Table& t);
 
 // Test hook: called between Save* and the modification, lets a test stop a writer there.

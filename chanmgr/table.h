@@ -100,6 +100,7 @@ struct Header {
   int32_t freeRows;
   int32_t allocHint;
   uint32_t rampsRunning;  // a write started a ramp since the manager last found none
+  uint32_t repairs;       // times a process repaired the table after a dead lock owner
   SharedSettings settings;
   alignas(64) pthread_mutex_t mutex;
   alignas(64) Undo undo;

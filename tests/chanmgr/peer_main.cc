@@ -1,0 +1,101 @@
+// A second program for the multi-process tests: a module of its own ("chanmgr_peer") that
+// creates, writes, watches or hammers variables as its arguments say, and reports on stdout.
+//   peer watch NAME COUNT [own]   subscribe (own: DisableAutoNotify, then write 99 itself),
+//                                 print "ready", then "msg <index> <lParam hex>" per message
+//   peer create NAME TYPE         create, print "ready <index>", then sleep until killed
+//   peer stress SEED              change the table at random for ever (to be killed)
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "chanmgr/chanmgr.h"
+#include "chanmgr/lock.h"
+#include "platform/thread_queue.h"
+
+namespace {
+
+int WaitFor(const char* name) {
+  for (int i = 0; i < 500; ++i) {
+    int id = OpenV(name);
+    if (id >= 0) return id;
+    usleep(10000);
+  }
+  return -1;
+}
+
+int Watch(const char* name, int count, bool own) {
+  plat::EnsureMessageQueue();
+  int id = WaitFor(name);
+  if (id < 0 || !SetVNotify(id, true, nullptr)) return 1;
+  if (own) {
+    if (!DisableAutoNotify(id, nullptr)) return 1;
+    float v = 99;
+    SetV(id, &v, true, 0, 0);
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+  for (int n = 0; n < count; ++n) {
+    plat::Msg m;
+    if (plat::GetMessageTimeout(&m, 5000) != static_cast<int>(kMsgChange)) return 2;
+    std::printf("msg %llu %llx\n", static_cast<unsigned long long>(m.wParam),
+                static_cast<unsigned long long>(m.lParam));
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+int Create(const char* name, int type) {
+  int id = CreateV(name, type, false);
+  std::printf("ready %d\n", id);
+  std::fflush(stdout);
+  for (;;) pause();
+}
+
+// A text whose two halves must always agree: a torn write shows.
+std::string Pattern(unsigned n) {
+  std::string half = std::to_string(n);
+  while (half.size() < 80) half += std::to_string(n);
+  return half + "|" + half;
+}
+
+std::mt19937* g_rng;
+
+void MaybeDieMidChange() {
+  if ((*g_rng)() % 3000 == 0) std::_Exit(9);  // leaves the lock held, like a kill
+}
+
+int Stress(unsigned seed) {
+  std::mt19937 rng(seed);
+  g_rng = &rng;
+  chanmgr::g_midChangeHook = MaybeDieMidChange;
+  for (unsigned n = 0;; ++n) {
+    std::string name = "S" + std::to_string(rng() % 48);
+    int id = SearchV(name.c_str());
+    switch (rng() % 9) {
+      case 0: CreateV(name.c_str(), rng() % 2 ? kTypeText : kTypeNumeric, false); break;
+      case 1: SetV(id, Pattern(n).c_str(), true, 0, 0); break;
+      case 2: DSetVF(id, static_cast<float>(n)); break;
+      case 3: RenameV(id, ("S" + std::to_string(rng() % 48)).c_str()); break;
+      case 4: RemoveV(id); break;
+      case 5: CloseV(OpenV(name.c_str()), rng() % 2); break;
+      case 6: SetVNotify(id, rng() % 2, nullptr); break;
+      case 7: PostParamsV(id, Pattern(n).c_str()); break;
+      default: AcquitParamsV(id); break;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string cmd = argc > 1 ? argv[1] : "";
+  if (cmd == "watch" && argc >= 4) return Watch(argv[2], std::atoi(argv[3]), argc > 4);
+  if (cmd == "create" && argc == 4) return Create(argv[2], std::atoi(argv[3]));
+  if (cmd == "stress" && argc == 3) return Stress(static_cast<unsigned>(std::atoi(argv[2])));
+  std::fprintf(stderr, "usage: chanmgr_peer watch NAME COUNT [own] | create NAME TYPE | stress SEED\n");
+  return 2;
+}
