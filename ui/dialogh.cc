@@ -22,7 +22,7 @@ Bitmap Emblem() {
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
       double r = std::hypot(x - 15.5, y - 15.5);
-      Rgb c = kFaceGrey;
+      Rgb c = kTransparent;
       if (r < 15) c = MakeRgb(30, 80, 170);
       if (r < 11 && r > 7) c = kWhite;
       if (r < 3) c = MakeRgb(230, 60, 40);

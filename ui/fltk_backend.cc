@@ -168,13 +168,14 @@ class Painted : public Fl_Widget, public Bound {
     }
     int id = which.size() > 1 && which[0] == '#' ? std::atoi(which.c_str() + 1) : 1;
     auto bm = ProgramIcon(id);
-    std::vector<unsigned char> rgb;
+    std::vector<unsigned char> rgba;
     for (Rgb p : bm->pixels) {
-      rgb.push_back((p >> 16) & 0xFF);
-      rgb.push_back((p >> 8) & 0xFF);
-      rgb.push_back(p & 0xFF);
+      rgba.push_back((p >> 16) & 0xFF);
+      rgba.push_back((p >> 8) & 0xFF);
+      rgba.push_back(p & 0xFF);
+      rgba.push_back(p == kTransparent ? 0 : 0xFF);
     }
-    Fl_RGB_Image img(rgb.data(), bm->width, bm->height, 3);
+    Fl_RGB_Image img(rgba.data(), bm->width, bm->height, 4);
     img.draw(x() + (w() - bm->width) / 2, y() + (h() - bm->height) / 2);
   }
 };

@@ -17,8 +17,10 @@ constexpr Rgb MakeRgb(int r, int g, int b) {
 constexpr Rgb kWhite = 0xFFFFFF;
 constexpr Rgb kBlack = 0x000000;
 constexpr Rgb kFaceGrey = 0xD4D0C8;  // the classic 3-D face colour
+constexpr Rgb kTransparent = 0xFF000000;
 
-// Pixels row by row, 0xRRGGBB each.
+// Pixels row by row, 0xRRGGBB each; kTransparent marks a pixel that lets the background show
+// (icons).
 struct Bitmap {
   int width = 0;
   int height = 0;

@@ -90,5 +90,39 @@ TEST_F(XvfbTest, EscapeEndsWithCancel) {
   EXPECT_EQ(p.Wait(10000), 2);
 }
 
+// The information window as a user sees it; returns the report its program wrote.
+std::string ShowInfoWindow(const std::string& program, const std::string& png,
+                           plat::testing::TempDir& dir) {
+  std::string report = dir / (png + ".txt");
+  Program p({std::string(QR_TEST_BIN_DIR) + "/" + program, report});
+  auto w = WaitForWindow("Pilot Informations", 10000);
+  EXPECT_TRUE(w) << "no window";
+  if (!w) return "";
+  auto img = Capture(*w);
+  EXPECT_TRUE(img && WritePng(*img, ArtifactDir() + "/" + png));
+  if (img) {
+    // The window stands on the tiled strip: its first row's colour at the top.
+    EXPECT_EQ(img->At(2, 0) & 0xF0F0F0, 0x96B4E0u & 0xF0F0F0);
+  }
+  auto rects = ReadRects(report);
+  EXPECT_TRUE(rects.count(1));
+  ClickAt(rects[1].cx(), rects[1].cy());
+  EXPECT_EQ(p.Wait(10000), 1);
+  return ReadAll(report);
+}
+
+TEST_F(XvfbTest, InformationWindowShowsTheVersionBlock) {
+  std::string r = ShowInfoWindow("InfoWindowDemo", "pilot_informations.png", dir_);
+  EXPECT_NE(r.find("103=InfoWindowDemo\n"), std::string::npos) << r;
+  EXPECT_NE(r.find("102=Quorrel information window demo\n"), std::string::npos) << r;
+  EXPECT_NE(r.find("105=1."), std::string::npos) << r;
+  EXPECT_NE(r.find("101=Copyright"), std::string::npos) << r;
+}
+
+TEST_F(XvfbTest, InformationWindowOfAProgramWithoutVersionBlockIsEmpty) {
+  std::string r = ShowInfoWindow("info_window_demo_bare", "pilot_informations_bare.png", dir_);
+  EXPECT_EQ(r.substr(0, r.find("rect")), "103=\n105=\n102=\n101=\n");
+}
+
 }  // namespace
 }  // namespace uitest
