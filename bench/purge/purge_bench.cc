@@ -1,9 +1,12 @@
 // Purge of a 1 GiB recording beside cp of the same file, in the same run: cp is the floor (it
 // reads the file once and writes it once; the purge reads it once and rewrites only what it
 // keeps, in place). Prints wall time and peak memory of each; the purge's figure includes the
-// fdatasync it does before giving the file its name back, so cp + fdatasync is printed too.
+// fdatasync it does before giving the file its name back, so cp + fdatasync is printed too, and
+// the cut at the end frees most of the file's blocks, which a file system mounted with
+// "discard" makes wait for the device: the cpu column shows the work apart from such waits.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@ namespace {
 
 struct Run {
   double seconds = -1;
+  double cpuSeconds = 0;  // user + system
   long maxRssKb = 0;
 };
 
@@ -54,10 +58,13 @@ Run Spawn(std::vector<std::string> args) {
   if (spawned != 0) return {};
   Run run;
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
+  rusage usage{};
+  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
     run.maxRssKb = std::max(run.maxRssKb, PeakRssKb(pid));
     usleep(2000);
   }
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return run;
@@ -75,8 +82,8 @@ void Print(const char* what, const Run& r, double bytes) {
     std::printf("%-24s failed\n", what);
     return;
   }
-  std::printf("%-24s %7.3f s  %7.0f MiB/s  peak RSS %6ld KiB\n", what, r.seconds,
-              bytes / (1 << 20) / r.seconds, r.maxRssKb);
+  std::printf("%-24s %7.3f s  %6.0f MiB/s  cpu %6.3f s  peak RSS %6ld KiB\n", what, r.seconds,
+              bytes / (1 << 20) / r.seconds, r.cpuSeconds, r.maxRssKb);
 }
 
 // 64 sampled channels (16 kept), 4 channels with items, 20 logic channels (18 sampled, kept):
