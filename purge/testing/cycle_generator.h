@@ -42,7 +42,7 @@ struct GenSpec {
   uint32_t seed = 1;
 };
 
-// A spec with `sampled` sampled channels followed by `unsampled` channels with items, and the
+// A recording with `sampled` sampled channels followed by `unsampled` channels with items, and the
 // given keep count; channels link to their neighbour and spread over the four axes.
 GenSpec Channels(int sampled, int unsampled, int16_t keep);
 
