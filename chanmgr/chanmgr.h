@@ -342,7 +342,7 @@ struct ModuleInfo {
   bool released;        // ReleaseModule
   int32_t created;      // variables it created
 };
-// Fills *out for module id; false for a free or bad id.
+// Fills *out for module id; false for a free or bad id, or a module whose process ended.
 bool GetModuleInfo(int id, ModuleInfo* out);
 
 struct VarInfo {

@@ -94,6 +94,7 @@ bool GetModuleInfo(int id, ModuleInfo* out) {
   if (!out) return false;
   Table* t = Current();
   return OnModule(id, false, [&](ModuleEntry& m) {
+    if (!ModuleAlive(m)) return false;  // ended, not yet swept
     *out = ModuleInfo{};
     std::memcpy(out->name, m.name, sizeof(out->name));
     out->name[sizeof(out->name) - 1] = 0;

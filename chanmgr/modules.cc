@@ -90,6 +90,9 @@ int RegisterModule(Table& t) {
   std::memcpy(e.name, name.data(), std::min(name.size(), sizeof(e.name) - 1));
   Locked lock(&t);
   if (!lock) return -1;
+  // An earlier instance of this program that ended leaves now, before this one counts its
+  // namesakes (session index) or makes variables under the same names.
+  SweepDeadModules(t, e.name);
   int m = FreeEntry(t);
   if (m < 0) {
     SweepDeadModules(t);

@@ -152,21 +152,21 @@ TEST_F(Variables, ParametersWaitUntilAcknowledged) {
 TEST_F(Variables, RampMovesToItsTargetAndReportsItself) {
   int id = CreateV("Conscuve", kTypeNumeric, false);
   float start = 10;
-  ASSERT_TRUE(SetV(id, &start, true, 70, 2));
+  ASSERT_TRUE(SetV(id, &start, true, 70, 1));
   EXPECT_EQ(GetStateV(id), 1);
-  EXPECT_NEAR(GetPenteV(id), 1800.0f, 0.01f) << "60 units in 2 s is 1800 per minute";
-  EXPECT_GT(GetRemainTimeV(id), 1.5f);
+  EXPECT_NEAR(GetPenteV(id), 3600.0f, 0.01f) << "60 units in 1 s is 3600 per minute";
+  EXPECT_GT(GetRemainTimeV(id), 0.8f);
   float value, second;
   uint32_t t1, t2;
   ASSERT_EQ(GetVCS(id, &value, &second, &t1, &t2), 1);
   EXPECT_NE(t1, 0u);
-  EXPECT_EQ(t2 - t1, 2u);
+  EXPECT_EQ(t2 - t1, 1u) << "remaining time rounded up";
   EXPECT_EQ(second, 70.0f);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   float mid = ReadFloat(id);
   EXPECT_GT(mid, 25.0f);
   EXPECT_LT(mid, 55.0f);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_EQ(ReadFloat(id), 70.0f);
   EXPECT_EQ(GetStateV(id), 0);
   EXPECT_EQ(GetRemainTimeV(id), 0.0f);

@@ -67,7 +67,7 @@ TEST_F(MultiProcess, RampStepsAreNotifiedUpToTheTarget) {
   ASSERT_TRUE(SetV(id, &start, true, 10, 1));
   std::string last;
   int steps = 0;
-  for (std::string line; !(line = w.ReadLine(1500)).empty(); last = line) ++steps;
+  for (std::string line; !(line = w.ReadLine(400)).empty(); last = line) ++steps;
   EXPECT_GE(steps, 5) << "the fast tick (20 ms) moves the ramp";
   EXPECT_EQ(last, Expected(id, 10.0f));
 }

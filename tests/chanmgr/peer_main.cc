@@ -4,6 +4,8 @@
 //                                 print "ready", then "msg <index> <lParam hex>" per message
 //   peer create NAME TYPE         create, print "ready <index>", then sleep until killed
 //   peer stress SEED              change the table at random for ever (to be killed)
+//   peer serve                    a module with a message thread: prints "ready", then "quit"
+//                                 on 1025 (and ends), "show" on 1028, "released" once released
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,13 +91,35 @@ int Stress(unsigned seed) {
   }
 }
 
+int Serve() {
+  plat::EnsureMessageQueue();
+  if (!SetIdThreadMsg(plat::GetCurrentThreadId())) return 1;
+  std::printf("ready\n");
+  std::fflush(stdout);
+  for (;;) {
+    plat::Msg m;
+    int r = plat::GetMessageTimeout(&m, 20);
+    if (r == static_cast<int>(kMsgQuit)) {
+      std::printf("quit\n");
+      return 0;
+    }
+    if (r == static_cast<int>(kMsgShow)) std::printf("show\n");
+    if (TestForFreeMyself()) {
+      std::printf("released\n");
+      return 0;
+    }
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "watch" && argc >= 4) return Watch(argv[2], std::atoi(argv[3]), argc > 4);
   if (cmd == "create" && argc == 4) return Create(argv[2], std::atoi(argv[3]));
+  if (cmd == "serve") return Serve();
   if (cmd == "stress" && argc == 3) return Stress(static_cast<unsigned>(std::atoi(argv[2])));
-  std::fprintf(stderr, "usage: chanmgr_peer watch NAME COUNT [own] | create NAME TYPE | stress SEED\n");
+  std::fprintf(stderr, "usage: chanmgr_peer watch NAME COUNT [own] | create NAME TYPE | stress SEED | serve\n");
   return 2;
 }

@@ -1,0 +1,346 @@
+// chanctl: the operator's tool for the variable manager of the instance named by QR_INSTANCE.
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "chanmgr/chanctl_format.h"
+#include "chanmgr/chanmgr.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/instance.h"
+#include "platform/thread_queue.h"
+
+using namespace chanmgr;
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: chanctl [-j] COMMAND [ARGS]\n"
+    "The variable manager of the instance named by QR_INSTANCE (default \"default\").\n"
+    "\n"
+    "  list [PATTERN]            variables (PATTERN: * and ?, without case)\n"
+    "  get NAME...               NAME = VALUE a line, \" [error]\" when in error\n"
+    "  set NAME VALUE            write a number or a text (by the variable's type)\n"
+    "  set NAME VALUE --ramp TARGET SECONDS\n"
+    "                            ramp a number from VALUE to TARGET\n"
+    "  create NAME num|onoff|text  a variable of the manager's own (stays until removed)\n"
+    "  watch NAME...             a line per change, with a time stamp, until interrupted\n"
+    "  param NAME TEXT           post parameters to the variable's driver\n"
+    "  remove NAME               make the variable go away\n"
+    "  rename OLD NEW            rename a variable\n"
+    "  modules                   the modules (processes) using the table\n"
+    "  journal [-f]              print the journal; -f: follow it\n"
+    "  quit MODULE               tell a module to end (message 1025)\n"
+    "  show MODULE               tell a module to show its window (message 1028)\n"
+    "  release MODULE            mark a module as no longer needed\n"
+    "MODULE is a module id (0-47) or a module name. -j prints one JSON object a line.\n"
+    "Exit status: 0 done, 1 a name not found or the manager refused, 2 bad usage.\n";
+
+bool g_json = false;
+
+int Usage(const char* error) {
+  if (!error) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "chanctl: %s\nTry 'chanctl --help'.\n", error);
+  return 2;
+}
+
+int Refused(const std::string& what) {
+  std::fprintf(stderr, "chanctl: %s\n", what.c_str());
+  return 1;
+}
+
+std::string Cp(const std::string& utf8) { return plat::Utf8ToCp1252(utf8); }
+
+// The variable's index, or -1 after saying so.
+int Find(const std::string& name) {
+  int i = SearchV(Cp(name).c_str());
+  if (i < 0) Refused(name + ": no such variable");
+  return i;
+}
+
+bool Snapshot(int index, VarRecord* rec) {
+  if (!Access()) return false;
+  const VarRecord& row = GetPtrVar()[index];
+  bool live = row.name[0] != 0;
+  if (live) std::memcpy(rec, &row, sizeof(row));
+  Release();
+  return live;
+}
+
+std::string Show(const VarRecord& r) {
+  return g_json ? JsonLine(r.name, r.type, r.value, r.state)
+                : GetLine(r.name, r.type, r.value, r.state);
+}
+
+std::string Now() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local;
+  localtime_r(&ts.tv_sec, &local);
+  char buf[40];
+  size_t n = strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M:%S", &local);
+  std::snprintf(buf + n, sizeof(buf) - n, ".%03ld", ts.tv_nsec / 1000000);
+  return buf;
+}
+
+std::string CreatorText(int creator) {
+  if (creator == kManagerModule) return "manager";
+  if (creator < 0) return "-";
+  return plat::Cp1252ToUtf8(GetModuleName(creator)) + "[" + std::to_string(creator) + "]";
+}
+
+int List(const std::vector<std::string>& a) {
+  if (a.size() > 1) return Usage("list takes at most one pattern");
+  std::string pattern = a.empty() ? "*" : Cp(a[0]);
+  struct Item {
+    int index;
+    VarRecord rec;
+    VarInfo info;
+  };
+  std::vector<Item> items;
+  if (!Access()) return Refused("the table cannot be locked");
+  for (int i = 0; i < GetMAXVAR(); ++i) {
+    const VarRecord& r = GetPtrVar()[i];
+    Item it{i, r, {}};
+    if (r.name[0] && plat::WildcardMatch(pattern, r.name) && GetVarInfo(i, &it.info)) {
+      items.push_back(it);
+    }
+  }
+  Release();
+  for (const Item& it : items) {
+    const VarRecord& r = it.rec;
+    if (g_json) {
+      std::string line = JsonLine(r.name, r.type, r.value, r.state);
+      line.pop_back();
+      std::printf("%s,\"index\":%d,\"creator\":%s}\n", line.c_str(), it.index,
+                  JsonString(CreatorText(it.info.creator)).c_str());
+    } else {
+      std::printf("%5d  %-24s %-5s %-16s %s%s%s\n", it.index, plat::Cp1252ToUtf8(r.name).c_str(),
+                  TypeName(r.type).c_str(), ValueText(r.type, r.value).c_str(),
+                  CreatorText(it.info.creator).c_str(), r.state == kInError ? " [error]" : "",
+                  it.info.ramping ? " [ramp]" : "");
+    }
+  }
+  return 0;
+}
+
+int Get(const std::vector<std::string>& a) {
+  if (a.empty()) return Usage("get needs a name");
+  int rc = 0;
+  for (const std::string& name : a) {
+    VarRecord r;
+    int i = Find(name);
+    if (i < 0 || !Snapshot(i, &r)) {
+      rc = 1;
+      continue;
+    }
+    std::printf("%s\n", Show(r).c_str());
+  }
+  return rc;
+}
+
+int Set(const std::vector<std::string>& a) {
+  bool ramp = a.size() == 5 && a[2] == "--ramp";
+  if (a.size() != 2 && !ramp) return Usage("set takes NAME VALUE [--ramp TARGET SECONDS]");
+  int i = Find(a[0]);
+  if (i < 0) return 1;
+  if (GetTypeV(i) == kTypeText) {
+    if (ramp) return Usage("a text variable cannot ramp");
+    return SetV(i, Cp(a[1]).c_str(), true, 0, 0) ? 0 : Refused(a[0] + ": the write was refused");
+  }
+  auto value = ParseNumber(a[1]);
+  if (!value) return Usage(("not a number: " + a[1]).c_str());
+  float target = 0;
+  int seconds = 0;
+  if (ramp) {
+    auto t = ParseNumber(a[3]);
+    auto s = ParseNumber(a[4]);
+    if (!t || !s || *s < 1 || *s != static_cast<int>(*s)) {
+      return Usage("--ramp takes a number and a whole number of seconds (at least 1)");
+    }
+    target = *t;
+    seconds = static_cast<int>(*s);
+  }
+  return SetV(i, &*value, true, target, seconds) ? 0 : Refused(a[0] + ": the write was refused");
+}
+
+int Create(const std::vector<std::string>& a) {
+  if (a.size() != 2 || !TypeFromName(a[1])) return Usage("create takes NAME num|onoff|text");
+  int i = CreateManagedV(Cp(a[0]).c_str(), TypeFromName(a[1]));
+  switch (i) {
+    case kErrExists: return Refused(a[0] + ": the name is taken");
+    case kErrBadName: return Usage((a[0] + ": a name has 1 to 24 characters").c_str());
+    case kErrFull: return Refused("the table is full");
+    default: return i < 0 ? Refused("the variable could not be made") : 0;
+  }
+}
+
+int Watch(const std::vector<std::string>& a) {
+  if (a.empty()) return Usage("watch needs a name");
+  plat::EnsureMessageQueue();
+  for (const std::string& name : a) {
+    int i = Find(name);
+    VarRecord r;
+    if (i < 0 || !SetVNotify(i, true, nullptr) || !Snapshot(i, &r)) return 1;
+    std::printf("%s %s\n", Now().c_str(), Show(r).c_str());
+  }
+  std::fflush(stdout);
+  plat::Msg m;
+  while (plat::GetMessage(&m) > 0) {
+    if (m.message != kMsgChange) continue;
+    VarRecord r;
+    if (m.wParam >= static_cast<uint64_t>(GetMAXVAR()) || !Snapshot(int(m.wParam), &r)) continue;
+    std::printf("%s %s\n", Now().c_str(), Show(r).c_str());
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+int Param(const std::vector<std::string>& a) {
+  if (a.size() != 2) return Usage("param takes NAME TEXT");
+  int i = Find(a[0]);
+  if (i < 0) return 1;
+  return PostParamsV(i, Cp(a[1]).c_str()) ? 0 : Refused("the parameters were refused (too long?)");
+}
+
+int Remove(const std::vector<std::string>& a) {
+  if (a.size() != 1) return Usage("remove takes NAME");
+  int i = Find(a[0]);
+  return i < 0 ? 1 : (RemoveV(i) ? 0 : Refused(a[0] + ": not removed"));
+}
+
+int Rename(const std::vector<std::string>& a) {
+  if (a.size() != 2) return Usage("rename takes OLD NEW");
+  int i = Find(a[0]);
+  if (i < 0) return 1;
+  return RenameV(i, Cp(a[1]).c_str()) ? 0 : Refused(a[1] + ": taken or not a valid name");
+}
+
+int Modules(const std::vector<std::string>& a) {
+  if (!a.empty()) return Usage("modules takes no argument");
+  if (!g_json) std::printf("ID  NAME                     PID      FLAGS  SESSION  STATE     VARS\n");
+  for (int id = 0; id < kMaxModules; ++id) {
+    ModuleInfo m;
+    if (id == GetIdModule() || !GetModuleInfo(id, &m)) continue;  // not this tool itself
+    const char* state = m.released ? "released" : m.loaded ? "loaded" : "starting";
+    if (g_json) {
+      std::printf("{\"id\":%d,\"name\":%s,\"pid\":%d,\"flags\":%u,\"session\":%d,\"state\":\"%s\","
+                  "\"variables\":%d}\n",
+                  id, JsonString(m.name).c_str(), m.pid, m.flags, m.session, state, m.created);
+    } else {
+      std::printf("%2d  %-24s %-8d %-6u %-8d %-9s %d\n", id, plat::Cp1252ToUtf8(m.name).c_str(),
+                  m.pid, m.flags, m.session, state, m.created);
+    }
+  }
+  return 0;
+}
+
+// Prints the journal from offset on; gives the new offset.
+off_t PrintFrom(const std::string& path, off_t offset) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(offset);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::printf("%s\n", plat::Cp1252ToUtf8(line).c_str());
+    offset += static_cast<off_t>(line.size()) + 1;
+  }
+  std::fflush(stdout);
+  return offset;
+}
+
+int Journal(const std::vector<std::string>& a) {
+  bool follow = a.size() == 1 && a[0] == "-f";
+  if (!a.empty() && !follow) return Usage("journal takes only -f");
+  std::string path = GetJournalPath();
+  off_t offset = PrintFrom(path, 0);
+  struct stat st {};
+  ino_t inode = stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  while (follow) {
+    usleep(200000);
+    if (stat(path.c_str(), &st) != 0) continue;
+    if (st.st_ino != inode || st.st_size < offset) {  // rotated: the new file from its start
+      inode = st.st_ino;
+      offset = 0;
+    }
+    if (st.st_size > offset) offset = PrintFrom(path, offset);
+  }
+  return 0;
+}
+
+// A module id from an id or a name borne by one module; -1 after saying why.
+int ModuleId(const std::string& text, int* rc) {
+  char* end = nullptr;
+  long id = std::strtol(text.c_str(), &end, 10);
+  if (!text.empty() && *end == 0) {
+    if (id >= 0 && id < kMaxModules && *GetModuleName(static_cast<int>(id))) return int(id);
+    *rc = Refused("no module " + text);
+    return -1;
+  }
+  int found = -1, count = 0;
+  for (int m = 0; m < kMaxModules; ++m) {
+    if (*GetModuleName(m) && plat::Cp1252EqualNoCase(GetModuleName(m), Cp(text))) {
+      found = m;
+      ++count;
+    }
+  }
+  if (count == 1) return found;
+  *rc = count == 0 ? Refused("no module named " + text)
+                   : Usage((text + ": several modules bear this name; give the id").c_str());
+  return -1;
+}
+
+int ToModule(const std::vector<std::string>& a, const char* cmd) {
+  if (a.size() != 1) return Usage((std::string(cmd) + " takes MODULE").c_str());
+  int rc = 0;
+  int id = ModuleId(a[0], &rc);
+  if (id < 0) return rc;
+  bool ok = std::strcmp(cmd, "release") == 0
+                ? ReleaseModule(id)
+                : PostModuleMessage(id, std::strcmp(cmd, "quit") == 0 ? kMsgQuit : kMsgShow);
+  return ok ? 0 : Refused(a[0] + ": the module has no message thread or its queue is full");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") return Usage(nullptr);
+    if ((a == "-j" || a == "--json") && args.empty()) {
+      g_json = true;
+      continue;
+    }
+    args.push_back(a);
+  }
+  if (args.empty()) return Usage("no command");
+  std::string cmd = args.front();
+  args.erase(args.begin());
+  using Fn = int (*)(const std::vector<std::string>&);
+  struct Command {
+    const char* name;
+    Fn fn;
+  };
+  static const Command commands[] = {
+      {"list", List},     {"get", Get},       {"set", Set},         {"create", Create},
+      {"watch", Watch},   {"param", Param},   {"remove", Remove},   {"rename", Rename},
+      {"modules", Modules}, {"journal", Journal},
+  };
+  const Command* found = nullptr;
+  for (const Command& c : commands) found = cmd == c.name ? &c : found;
+  bool toModule = cmd == "quit" || cmd == "show" || cmd == "release";
+  if (!found && !toModule) return Usage(("unknown command " + cmd).c_str());
+  if (GetMAXVAR() == 0) {
+    return Refused("no variable manager runs for instance \"" + plat::InstanceName() + "\"");
+  }
+  return toModule ? ToModule(args, cmd.c_str()) : found->fn(args);
+}

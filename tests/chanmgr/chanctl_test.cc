@@ -1,0 +1,130 @@
+// chanctl against a private chanmgrd: its lines, its JSON, its exit codes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chanmgr/chanmgr.h"
+#include "chanmgr/testing/private_instance.h"
+#include "tests/chanmgr/child_process.h"
+
+namespace {
+
+using chanmgr_testing::PrivateInstance;
+
+struct Result {
+  int code;
+  std::string out;
+};
+
+Result RunChanctl(std::vector<std::string> args) {
+  args.insert(args.begin(), QR_BIN_DIR "/chanctl");
+  ChildProcess p(args);
+  Result r{0, ""};
+  for (std::string line; !(line = p.ReadLine()).empty();) r.out += line + "\n";
+  r.code = p.Wait();
+  return r;
+}
+
+class ChanctlTool : public ::testing::Test {
+ protected:
+  PrivateInstance instance_;
+  void SetUp() override { ASSERT_TRUE(instance_.Ready()); }
+};
+
+TEST_F(ChanctlTool, CreateSetGetInTextAndJson) {
+  EXPECT_EQ(RunChanctl({"create", "Temper_V", "num"}).code, 0);
+  EXPECT_EQ(RunChanctl({"create", "Défaut", "text"}).code, 0);
+  EXPECT_EQ(RunChanctl({"set", "temper_v", "21.5"}).code, 0);
+  EXPECT_EQ(RunChanctl({"set", "DÉFAUT", "Porte \"ouverte\""}).code, 0);
+  ASSERT_TRUE(SetErrorV(SearchV("Temper_V"), kInError));
+  Result get = RunChanctl({"get", "Temper_V", "d\xC3\xA9" "faut"});
+  EXPECT_EQ(get.code, 0);
+  EXPECT_EQ(get.out, "Temper_V = 21.5 [error]\nDéfaut = Porte \"ouverte\"\n");
+  Result json = RunChanctl({"-j", "get", "Temper_V", "Défaut"});
+  EXPECT_EQ(json.out,
+            "{\"name\":\"Temper_V\",\"type\":\"num\",\"value\":21.5,\"state\":2}\n"
+            "{\"name\":\"Défaut\",\"type\":\"text\",\"value\":\"Porte \\\"ouverte\\\"\",\"state\":1}\n");
+  char text[40];
+  EXPECT_EQ(GetV(SearchV("D\xE9" "faut"), text, sizeof(text)), 1) << "stored as cp1252";
+  Result list = RunChanctl({"list", "T*"});
+  EXPECT_NE(list.out.find("Temper_V"), std::string::npos);
+  EXPECT_EQ(list.out.find("faut"), std::string::npos);
+}
+
+TEST_F(ChanctlTool, ExitCodesTellNotFoundFromBadUsage) {
+  ASSERT_EQ(RunChanctl({"create", "Num", "num"}).code, 0);
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{"get", "Missing"}, 1},
+      {{"get", "Num", "Missing"}, 1},
+      {{"set", "Missing", "1"}, 1},
+      {{"remove", "Missing"}, 1},
+      {{"create", "Num", "num"}, 1},
+      {{"quit", "NoSuchModule"}, 1},
+      {{"set", "Num", "abc"}, 2},
+      {{"set", "Num", "1", "--ramp", "5"}, 2},
+      {{"create", "X", "float"}, 2},
+      {{"create", std::string(25, 'x'), "num"}, 2},
+      {{"frobnicate"}, 2},
+      {{}, 2},
+      {{"get"}, 2},
+      {{"--help"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& a : c.args) what += a + " ";
+    EXPECT_EQ(RunChanctl(c.args).code, c.code) << what;
+  }
+}
+
+TEST_F(ChanctlTool, RampRenameRemoveAndParameters) {
+  ASSERT_EQ(RunChanctl({"create", "Consigne", "num"}).code, 0);
+  EXPECT_EQ(RunChanctl({"set", "Consigne", "10", "--ramp", "20", "60"}).code, 0);
+  int id = SearchV("Consigne");
+  EXPECT_EQ(GetStateV(id), 1);
+  EXPECT_NEAR(GetPenteV(id), 10.0f, 1e-4);
+  EXPECT_EQ(RunChanctl({"param", "Consigne", "Kp=2"}).code, 0);
+  EXPECT_STREQ(GetNewParamsV(id), "Kp=2");
+  EXPECT_EQ(RunChanctl({"rename", "Consigne", "Setpoint"}).code, 0);
+  EXPECT_EQ(SearchV("Setpoint"), id);
+  EXPECT_EQ(RunChanctl({"remove", "Setpoint"}).code, 0);
+  EXPECT_LT(SearchV("Setpoint"), 0);
+}
+
+TEST_F(ChanctlTool, WatchPrintsALinePerChange) {
+  int id = CreateV("Humid_V", kTypeNumeric, false);
+  ChildProcess watch({QR_BIN_DIR "/chanctl", "watch", "Humid_V"});
+  std::string first = watch.ReadLine();
+  EXPECT_NE(first.find(" Humid_V = 0"), std::string::npos) << first;
+  ASSERT_TRUE(DSetVF(id, 55));
+  std::string line = watch.ReadLine();
+  EXPECT_EQ(line.size(), std::string("2026-01-01 00:00:00.000 Humid_V = 55").size()) << line;
+  EXPECT_EQ(line.substr(23), " Humid_V = 55");
+}
+
+TEST_F(ChanctlTool, ModulesQuitShowAndRelease) {
+  ChildProcess peer({QR_PEER, "serve"});
+  ASSERT_EQ(peer.ReadLine(), "ready");
+  Result modules = RunChanctl({"modules"});
+  EXPECT_NE(modules.out.find("chanmgr_peer"), std::string::npos) << modules.out;
+  EXPECT_EQ(RunChanctl({"show", "chanmgr_peer"}).code, 0);
+  EXPECT_EQ(peer.ReadLine(), "show");
+  EXPECT_EQ(RunChanctl({"release", "CHANMGR_PEER"}).code, 0);
+  EXPECT_EQ(peer.ReadLine(), "released");
+  EXPECT_EQ(peer.Wait(), 0);
+  ChildProcess second({QR_PEER, "serve"});
+  ASSERT_EQ(second.ReadLine(), "ready");
+  EXPECT_EQ(RunChanctl({"quit", "chanmgr_peer"}).code, 0);
+  EXPECT_EQ(second.ReadLine(), "quit");
+  EXPECT_EQ(second.Wait(), 0);
+}
+
+TEST_F(ChanctlTool, JournalShowsReportsInUtf8) {
+  SetError("Capteur d\xE9" "connect\xE9", false);
+  Result j = RunChanctl({"journal"});
+  EXPECT_NE(j.out.find("] error: Capteur déconnecté\n"), std::string::npos) << j.out;
+}
+
+}  // namespace
