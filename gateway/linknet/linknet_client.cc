@@ -23,7 +23,7 @@ namespace {
 
 // Until the dialog layer shows real boxes, the box is a journal line and a line on stderr.
 void ShowBox(const std::string& text, const std::string& caption) {
-  std::string line = caption + ": " + text;
+  std::string line = "[" + caption + "] " + text;
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   AddJournal(1, line.c_str(), false);

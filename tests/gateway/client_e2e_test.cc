@@ -1,0 +1,136 @@
+// Linknet on PC "PCB" mirroring the server PC "PCA" over real TCP + TLS.
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "platform/codepage.h"
+#include "tests/gateway/e2e_support.h"
+
+namespace gateway_e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class LinknetTest : public ServerPcTest {
+ protected:
+  void SetUp() override {
+    StartPcs({{"PCB", 3}, {"PCC", 4}});
+    b_ = clients_[0].get();
+    ASSERT_TRUE(b_->StartManager());
+    for (const char* v : {"create ~Hidden 2", "create ABCD.Command 2", "create Shared_V 2",
+                          "set Shared_V 5", "create Same_V 2", "set Same_V 8"})
+      a_->Agent(v);
+    // PCB's own variables: two shared with the gateways, and the control variables.
+    for (const char* v : {"create Shared_V 2 shared", "set Shared_V 1", "create Same_V 2 shared",
+                          "set Same_V 8", "create CloseAll 2", "create TestNetServ 2",
+                          "set TestNetServ 9"})
+      b_->Agent(v);
+  }
+  Proc StartLinknet(const std::string& remote = "PCA") {
+    return b_->Start("Linknet", {"LINKNET=" + remote, "/x"});
+  }
+  bool BSees(const std::string& name, const std::string& value, int ms = 5000) {
+    return WaitUntil([&] { return b_->Agent("get " + name) == value; }, ms);
+  }
+  bool ASees(const std::string& name, const std::string& value, int ms = 5000) {
+    return WaitUntil([&] { return a_->Agent("get " + name) == value; }, ms);
+  }
+  std::string Stderr() { return plat::Utf8ToCp1252(ReadFile(b_->StderrOf("Linknet"))); }
+  TestPc* b_ = nullptr;
+};
+
+TEST_F(LinknetTest, MirrorsTheTableAndKeepsItInStepBothWays) {
+  Proc client = StartLinknet();
+  ASSERT_TRUE(BSees("Temper_V", "21.5"));
+  EXPECT_TRUE(BSees("TestNetServ", "0"));
+  EXPECT_EQ(b_->Agent("get WarningMsg"), "Aok");
+  EXPECT_EQ(b_->Agent("state Temper_V"), "open,Linknet,-");
+  EXPECT_EQ(b_->Agent("get ~Hidden"), "missing");
+  EXPECT_EQ(b_->Agent("state ABCD.Command").substr(0, 7), "locked,");
+  // The shared variable that differed took the remote value; the equal one was left alone.
+  EXPECT_TRUE(BSees("Shared_V", "5"));
+  EXPECT_EQ(b_->Agent("get Same_V"), "8");
+
+  a_->Agent("set Temper_V 30");
+  EXPECT_TRUE(BSees("Temper_V", "30"));
+  ASSERT_EQ(b_->Agent("set Temper_V 40"), "ok");
+  EXPECT_TRUE(ASees("Temper_V", "40"));
+  ASSERT_EQ(b_->Agent("set WarningMsg door open"), "ok");
+  EXPECT_TRUE(ASees("WarningMsg", "door open"));
+  ASSERT_EQ(b_->Agent("set Shared_V 7"), "ok");
+  EXPECT_TRUE(ASees("Shared_V", "7"));
+  a_->Agent("create New_V 2");
+  a_->Agent("set New_V 3");
+  EXPECT_TRUE(BSees("New_V", "3"));
+  // A command variable stays locked whatever the server sends.
+  a_->Agent("set ABCD.Command 4");
+  EXPECT_EQ(b_->Agent("set ABCD.Command 1"), "fail");
+  EXPECT_TRUE(client.Running());
+}
+
+TEST_F(LinknetTest, RemovalAndRenamingAreMirrored) {
+  Proc client = StartLinknet();
+  ASSERT_TRUE(BSees("Temper_V", "21.5"));
+  ASSERT_EQ(a_->Agent("remove Temper_V"), "ok");
+  EXPECT_TRUE(BSees("Temper_V", "missing"));
+  ASSERT_EQ(a_->Agent("rename WarningMsg Alerte"), "ok");
+  EXPECT_TRUE(BSees("Alerte", "Aok"));
+  EXPECT_EQ(b_->Agent("get WarningMsg"), "missing");
+  // The renamed mirror still carries local changes back, under its new name.
+  ASSERT_EQ(b_->Agent("set Alerte renamed"), "ok");
+  EXPECT_TRUE(ASees("Alerte", "renamed"));
+}
+
+TEST_F(LinknetTest, CloseAllEndsTheClientWithExitCode0) {
+  Proc client = StartLinknet();
+  ASSERT_TRUE(BSees("Temper_V", "21.5"));
+  b_->Agent("set CloseAll 1");
+  EXPECT_EQ(client.Wait(5000), 0);
+}
+
+// Runs in real time: 21 attempts 800 ms apart, then the 10 s before "CloseAll".
+TEST_F(LinknetTest, LinkLossEndsWithExitCode10AndCloseAll10SecondsAfterTheBox) {
+  Proc client = StartLinknet();
+  ASSERT_TRUE(BSees("Temper_V", "21.5"));
+  server_.Kill();
+  auto lost = Clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return Stderr().find("PCA: La liaison est interrompue") != std::string::npos; },
+                        30000));
+  auto box = Clock::now();
+  EXPECT_GT(box - lost, std::chrono::seconds(14));  // 20 pauses of 800 ms
+  EXPECT_EQ(b_->Agent("get CloseAll"), "0");
+  EXPECT_EQ(client.Wait(15000), 10);
+  EXPECT_GE(Clock::now() - box, std::chrono::milliseconds(9500));
+  EXPECT_EQ(b_->Agent("get CloseAll"), "1");
+}
+
+TEST_F(LinknetTest, NoServerOnTheRemotePcGivesExitCode1WithoutSystemText) {
+  Proc client = StartLinknet("PCC");
+  EXPECT_EQ(client.Wait(20000), 1);
+  std::string err = Stderr();
+  EXPECT_NE(err.find("[PCC] PCC: La communication ne peut \xeatre \xe9tablie"), std::string::npos) << err;
+  EXPECT_EQ(err.find("\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(b_->Agent("get TestNetServ"), "1");
+  EXPECT_EQ(b_->Agent("get CloseAll"), "1");
+}
+
+TEST_F(LinknetTest, UnknownComputerShowsTheSystemText) {
+  Proc client = StartLinknet("no-such-pc.invalid");
+  EXPECT_EQ(client.Wait(25000), 1);
+  EXPECT_NE(Stderr().find(plat::PipeErrorText(plat::PipeError::BadNetPath, true)), std::string::npos);
+}
+
+TEST_F(LinknetTest, WithoutRemoteComputerTheFirstTextAndExitCode0) {
+  Proc client = b_->Start("Linknet", {"/session"});
+  EXPECT_EQ(client.Wait(5000), 0);
+  EXPECT_NE(Stderr().find("Ordinateur distant non d\xe9" "fini."), std::string::npos);
+  EXPECT_EQ(b_->Agent("get CloseAll"), "0");
+}
+
+}  // namespace
+}  // namespace gateway_e2e
