@@ -15,7 +15,8 @@ enum class ThreadPriority { Idle, Lowest, Normal, AboveNormal, TimeCritical };
 bool SetCurrentThreadPriority(ThreadPriority p);
 
 // Starts a detached thread running fn and returns its id once the thread runs (its queue is
-// already created, so messages posted to it right away are kept). 0 on failure.
+// already created, so messages posted to it right away are kept, and its alternate stack for
+// the crash filter is set up). 0 on failure.
 ThreadId StartThread(std::function<void()> fn, ThreadPriority p = ThreadPriority::Normal);
 
 // Binds the whole process to the CPUs of the mask (bit 0 = CPU 0). false on failure.

@@ -22,7 +22,19 @@ std::atomic<bool> gReporting{false};
 int gPipe[2] = {-1, -1};   // backtrace_symbols_fd writes here; the handler reads it back
 char gBacktrace[16384];
 char gReason[512];
-thread_local bool tAltStack = false;
+// The calling thread's alternate stack; given back when the thread ends, so that threads that
+// come and go do not leak their stacks.
+struct AltStack {
+  void* mem = nullptr;
+  ~AltStack() {
+    if (!mem) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(mem, kAltStackSize);
+  }
+};
+thread_local AltStack tAltStack;
 
 const char* SignalReason(int sig) {
   switch (sig) {
@@ -104,7 +116,7 @@ size_t AppendNumber(char* buf, size_t size, size_t len, uintptr_t v, unsigned ba
 }  // namespace
 
 bool PrepareThreadForCrashFilter() {
-  if (tAltStack) return true;
+  if (tAltStack.mem) return true;
   void* mem = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mem == MAP_FAILED) return false;
   stack_t ss{};
@@ -114,7 +126,7 @@ bool PrepareThreadForCrashFilter() {
     munmap(mem, kAltStackSize);
     return false;
   }
-  tAltStack = true;
+  tAltStack.mem = mem;
   return true;
 }
 

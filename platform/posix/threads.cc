@@ -1,5 +1,7 @@
 #include "platform/threads.h"
 
+#include "platform/crash_filter.h"
+
 #include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
@@ -72,6 +74,7 @@ ThreadId StartThread(std::function<void()> fn, ThreadPriority p) {
         return;
       }
       if (p != ThreadPriority::Normal) SetCurrentThreadPriority(p);
+      PrepareThreadForCrashFilter();  // so that a stack overflow here is reported too
       started.set_value(GetCurrentThreadId());  // `started` is gone after this line
       fn();
     }).detach();
