@@ -69,6 +69,15 @@ void SaveRecord(Table& t, int row) {
   MarkParts(t, kUndoRecord);
 }
 
+void SaveNumber(Table& t, int row) {
+  Undo& u = t.header->undo;
+  u.row = row;
+  const char* r = reinterpret_cast<const char*>(&t.rows[row]);
+  std::memcpy(u.numberHead, r + kNumberHeadAt, kNumberHeadSize);
+  std::memcpy(u.ramp, r + kRampAt, kRampSize);
+  MarkParts(t, kUndoNumber);
+}
+
 void SaveModule(Table& t, int module) {
   Undo& u = t.header->undo;
   u.module = module;
@@ -87,6 +96,11 @@ void Repair(Table& t) {
   if ((parts & (kUndoRow | kUndoRecord)) && u.row >= 0 && u.row < t.maxVar) {
     std::memcpy(&t.rows[u.row], &u.record, sizeof(VarRecord));
     if (parts & kUndoRow) t.locals[u.row] = u.local;
+  }
+  if ((parts & kUndoNumber) && u.row >= 0 && u.row < t.maxVar) {
+    char* r = reinterpret_cast<char*>(&t.rows[u.row]);
+    std::memcpy(r + kNumberHeadAt, u.numberHead, kNumberHeadSize);
+    std::memcpy(r + kRampAt, u.ramp, kRampSize);
   }
   if ((parts & kUndoModule) && u.module >= 0 && u.module < kMaxModules) {
     t.header->modules[u.module] = u.moduleEntry;

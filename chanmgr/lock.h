@@ -28,6 +28,7 @@ class Locked {
 
 void SaveRow(Table& t, int row);
 void SaveRecord(Table& t, int row);
+void SaveNumber(Table& t, int row);
 void SaveModule(Table& t, int module);
 void Commit(Table& t);
 

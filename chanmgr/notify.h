@@ -12,6 +12,13 @@ struct Posts {
   uint32_t threads[kMaxSubscribers];
 };
 
+inline bool HasSubscribers(const RowLocal& l) {
+  for (const Subscriber& s : l.subs) {
+    if (s.threadId != 0) return true;
+  }
+  return false;
+}
+
 // The subscribers of row r that hear a write by module writer (-1: a write by the manager).
 void CollectPosts(const RowLocal& l, int writer, Posts* out);
 

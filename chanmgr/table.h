@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -66,12 +67,19 @@ struct ParamSlot {
 
 // The one change in progress under the lock: what it is about to modify, saved beforehand, so
 // that the next owner can undo a change whose writer died half-way.
-// kUndoRecord saves the record alone (a value write), kUndoRow the record and its local data.
-enum UndoParts : uint32_t { kUndoRow = 1, kUndoModule = 2, kUndoRecord = 4 };
+// kUndoRow saves a row's record and local data, kUndoRecord the record alone, kUndoNumber only
+// what a numeric write touches (type to the value's first 4 bytes, and the ramp's data).
+enum UndoParts : uint32_t { kUndoRow = 1, kUndoModule = 2, kUndoRecord = 4, kUndoNumber = 8 };
+constexpr size_t kNumberHeadAt = offsetof(VarRecord, type);
+constexpr size_t kNumberHeadSize = offsetof(VarRecord, value) + sizeof(float) - kNumberHeadAt;
+constexpr size_t kRampAt = offsetof(VarRecord, rampStart);
+constexpr size_t kRampSize = offsetof(VarRecord, transportFlags) - kRampAt;
 struct Undo {
   std::atomic<uint32_t> parts;
   int32_t row;
   int32_t module;
+  char numberHead[kNumberHeadSize];
+  char ramp[kRampSize];
   VarRecord record;
   RowLocal local;
   ModuleEntry moduleEntry;

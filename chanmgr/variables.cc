@@ -58,11 +58,12 @@ bool Write(int index, const void* value, bool notify, float second, int32_t time
     VarRecord& v = t->rows[index];
     bool text = v.type == kTypeText;
     if (floatsOnly && text) return false;
-    SaveRecord(*t, index);
     if (text) {
+      SaveRecord(*t, index);
       WriteText(v, value);
       v.rampFlags = 0;
     } else {
+      SaveNumber(*t, index);
       float f = 0;
       if (value) std::memcpy(&f, value, sizeof(f));
       if (time > 0) {
@@ -77,12 +78,13 @@ bool Write(int index, const void* value, bool notify, float second, int32_t time
     v.receiverMark = 0;
     v.receiverByte = 1;
     Commit(*t);
-    if (notify) {
-      CollectPosts(t->locals[index], MyModule(), &posts);
+    const RowLocal& l = t->locals[index];
+    if (notify && HasSubscribers(l)) {
+      CollectPosts(l, MyModule(), &posts);
       bits = MessageBits(v);
     }
   }
-  if (notify) SendPosts(posts, index, bits);
+  SendPosts(posts, index, bits);
   return true;
 }
 

@@ -1,0 +1,364 @@
+// The variable manager's costs beside their limits, measured in one run:
+// - GetV and SetV of a float beside a 4-byte copy under the same (robust, process-shared) mutex;
+// - SearchV hit and miss on a table of 16 384 names;
+// - SetV -> 1026 received by a thread of another process, beside a raw AF_UNIX datagram one-way,
+//   in alternating blocks so that load and placement weigh on both alike;
+// - a redis-server on loopback as the peer: SET round trip, PUBLISH -> subscriber one-way.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chanmgr/chanmgr.h"
+#include "chanmgr/table.h"
+#include "chanmgr/testing/private_instance.h"
+#include "platform/thread_queue.h"
+
+extern char** environ;
+
+namespace {
+
+uint64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+void PinTo(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+std::vector<int> Cpus() {
+  cpu_set_t set;
+  sched_getaffinity(0, sizeof set, &set);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE && cpus.size() < 2; ++c) {
+    if (CPU_ISSET(c, &set)) cpus.push_back(c);
+  }
+  if (cpus.size() == 1) cpus.push_back(cpus[0]);
+  return cpus;
+}
+
+// ns per call of fn, the median of blocks.
+template <typename Fn>
+double PerCall(Fn fn, int blocks = 15, int calls = 200000) {
+  std::vector<double> per;
+  for (int b = 0; b < blocks; ++b) {
+    uint64_t t0 = NowNs();
+    for (int i = 0; i < calls; ++i) fn(i);
+    per.push_back(double(NowNs() - t0) / calls);
+  }
+  std::sort(per.begin(), per.end());
+  return per[per.size() / 2];
+}
+
+struct Stats {
+  double median, p99;
+};
+Stats Summarize(std::vector<uint64_t> ns) {
+  std::sort(ns.begin(), ns.end());
+  return {ns[ns.size() / 2] / 1000.0, ns[ns.size() * 99 / 100] / 1000.0};
+}
+
+void Line(const char* what, double ns, const char* limitWhat, double limit, const char* goal) {
+  std::printf("  %-26s %8.1f ns   %-32s %8.1f ns   ratio %.2f  (%s)\n", what, ns, limitWhat,
+              limit, ns / limit, goal);
+}
+
+void ValueCalls(int id) {
+  chanmgr::Table* t = chanmgr::Current();
+  pthread_mutex_t* mutex = &t->header->mutex;
+  char* cell = t->rows[id].value;
+  volatile float sink = 0;
+  auto getv = [&](int) {
+    float f;
+    GetV(id, &f, 0);
+    sink = f;
+  };
+  auto lockedRead = [&](int) {
+    float f;
+    pthread_mutex_lock(mutex);
+    std::memcpy(&f, cell, sizeof f);
+    pthread_mutex_unlock(mutex);
+    sink = f;
+  };
+  auto setv = [&](int i) {
+    float f = float(i);
+    SetV(id, &f, true, 0, 0);
+  };
+  auto lockedWrite = [&](int i) {
+    float f = float(i);
+    pthread_mutex_lock(mutex);
+    std::memcpy(cell, &f, sizeof f);
+    pthread_mutex_unlock(mutex);
+  };
+  double g = PerCall(getv), lr = PerCall(lockedRead), s = PerCall(setv), lw = PerCall(lockedWrite);
+  std::printf("values (float, no subscriber), median of 15 blocks of 200 000 calls\n");
+  Line("GetV", g, "limit: locked 4-byte read", lr, "goal: within 2x");
+  Line("SetV", s, "limit: locked 4-byte write", lw, "goal: within 2x");
+  (void)sink;
+}
+
+void SearchCalls() {
+  constexpr int kNames = 16384;
+  std::vector<std::string> hits, misses;
+  for (int i = 0; i < kNames; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Equip%03d.Var_%02d", i / 96, i % 96);
+    if (CreateManagedV(name, kTypeNumeric) < 0) {
+      std::printf("  could not create %s\n", name);
+      return;
+    }
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(toupper(c));
+    hits.push_back(upper);  // found without case
+    misses.push_back(std::string(name) + "x");
+  }
+  std::mt19937 rng(7);
+  std::shuffle(hits.begin(), hits.end(), rng);
+  std::shuffle(misses.begin(), misses.end(), rng);
+  volatile int sink = 0;
+  double hit = PerCall([&](int i) { sink = SearchV(hits[i & (kNames - 1)].c_str()); });
+  double miss = PerCall([&](int i) { sink = SearchV(misses[i & (kNames - 1)].c_str()); });
+  std::printf("SearchV on a table of %d names (random order, other case), median of 15 blocks\n",
+              kNames);
+  std::printf("  %-26s %8.1f ns   (goal: under 150 ns)\n", "SearchV hit", hit);
+  std::printf("  %-26s %8.1f ns   (goal: under 150 ns)\n", "SearchV miss", miss);
+  (void)sink;
+}
+
+// Shared between the timing process and its receiver.
+struct OneWay {
+  std::atomic<uint64_t> sentNs;
+  std::atomic<uint64_t> gotNs;
+  std::atomic<uint32_t> tid;
+};
+
+OneWay* SharedOneWay() {
+  void* p = mmap(nullptr, sizeof(OneWay), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  return new (p) OneWay{};
+}
+
+// One-way times of `rounds` sends: send(i) at sentNs, the receiver stamps gotNs.
+template <typename Send>
+void OneWayBlock(OneWay* ow, Send send, int rounds, std::vector<uint64_t>& out) {
+  for (int i = 0; i < rounds; ++i) {
+    ow->gotNs.store(0);
+    uint64_t t0 = NowNs();
+    ow->sentNs.store(t0);
+    send(i);
+    uint64_t got;
+    while ((got = ow->gotNs.load()) == 0) sched_yield();
+    out.push_back(got - t0);
+  }
+}
+
+void NotifyCalls(int id, const std::vector<int>& cpus) {
+  OneWay* ow = SharedOneWay();
+  int sv[2];
+  socketpair(AF_UNIX, SOCK_DGRAM, 0, sv);
+  std::fflush(stdout);
+  pid_t child = fork();
+  if (child == 0) {
+    PinTo(cpus[1]);
+    plat::EnsureMessageQueue();
+    SetVNotify(id, true, nullptr);
+    ow->tid.store(plat::GetCurrentThreadId());
+    // Two receivers in one process, each blocking: a thread for the datagrams.
+    pid_t dgram = fork();
+    if (dgram == 0) {
+      char b[16];
+      while (recv(sv[1], b, sizeof b, 0) > 0) ow->gotNs.store(NowNs());
+      _exit(0);
+    }
+    plat::Msg m;
+    while (plat::GetMessage(&m) > 0) {
+      if (m.message == kMsgChange) ow->gotNs.store(NowNs());
+    }
+    kill(dgram, SIGKILL);
+    waitpid(dgram, nullptr, 0);
+    std::exit(0);
+  }
+  PinTo(cpus[0]);
+  while (ow->tid.load() == 0) sched_yield();
+  std::vector<uint64_t> viaSetV, viaDgram;
+  auto setv = [&](int i) { DSetVF(id, float(i)); };
+  auto dgram = [&](int i) { send(sv[0], &i, sizeof i, 0); };
+  std::vector<uint64_t> warm;
+  OneWayBlock(ow, setv, 500, warm);
+  OneWayBlock(ow, dgram, 500, warm);
+  for (int b = 0; b < 20; ++b) {
+    OneWayBlock(ow, setv, 1000, viaSetV);
+    OneWayBlock(ow, dgram, 1000, viaDgram);
+  }
+  plat::CloseMessageQueue(ow->tid.load());
+  close(sv[0]);
+  waitpid(child, nullptr, 0);
+  Stats a = Summarize(viaSetV), d = Summarize(viaDgram);
+  std::printf("one-way to a thread of another process, 20 000 each, alternating (microseconds)\n");
+  std::printf("  %-34s median %7.2f   p99 %7.2f\n", "SetV -> 1026 received", a.median, a.p99);
+  std::printf("  %-34s median %7.2f   p99 %7.2f\n", "limit: AF_UNIX datagram one-way", d.median,
+              d.p99);
+  std::printf("  median ratio %.2f (goal: at most 1.3)\n", a.median / d.median);
+}
+
+// ---- redis on loopback: the peer figure ----
+
+int Connect(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// A RESP command of bulk strings.
+std::string Resp(const std::vector<std::string>& words) {
+  std::string out = "*" + std::to_string(words.size()) + "\r\n";
+  for (const std::string& w : words) out += "$" + std::to_string(w.size()) + "\r\n" + w + "\r\n";
+  return out;
+}
+
+// Reads until the reply holds `needle` (enough for the short replies used here).
+bool ReadUntil(int fd, const char* needle, std::string& buf) {
+  char chunk[512];
+  while (buf.find(needle) == std::string::npos) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) return false;
+    buf.append(chunk, n);
+  }
+  buf.clear();
+  return true;
+}
+
+void RedisCalls(const std::vector<int>& cpus) {
+  int port = FreePort();
+  std::string p = std::to_string(port);
+  const char* argv[] = {"redis-server", "--port", p.c_str(), "--bind", "127.0.0.1", "--save", "",
+                        "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning",
+                        nullptr};
+  pid_t server;
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&quiet, 1, 2);
+  std::fflush(stdout);
+  int spawned = posix_spawnp(&server, "redis-server", &quiet, nullptr, const_cast<char**>(argv),
+                             environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (spawned != 0) {
+    std::printf("redis-server: not started (not installed?)\n");
+    return;
+  }
+  int fd = -1;
+  for (int i = 0; i < 200 && (fd = Connect(port)) < 0; ++i) usleep(10000);
+  if (fd < 0) {
+    std::printf("redis-server: no connection on port %d\n", port);
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    return;
+  }
+  std::string buf;
+  std::vector<uint64_t> setNs;
+  for (int i = 0; i < 20000; ++i) {
+    std::string cmd = Resp({"SET", "Temper_V", std::to_string(i)});
+    uint64_t t0 = NowNs();
+    if (write(fd, cmd.data(), cmd.size()) < 0 || !ReadUntil(fd, "+OK\r\n", buf)) break;
+    if (i >= 1000) setNs.push_back(NowNs() - t0);
+  }
+  OneWay* ow = SharedOneWay();
+  std::fflush(stdout);
+  pid_t sub = fork();
+  if (sub == 0) {
+    PinTo(cpus[1]);
+    int s = Connect(port);
+    std::string cmd = Resp({"SUBSCRIBE", "chan"});
+    std::string b;
+    if (write(s, cmd.data(), cmd.size()) < 0 || !ReadUntil(s, ":1\r\n", b)) _exit(1);
+    ow->tid.store(1);
+    char chunk[512];
+    for (;;) {
+      ssize_t n = read(s, chunk, sizeof chunk);
+      if (n <= 0) _exit(0);
+      ow->gotNs.store(NowNs());
+    }
+  }
+  PinTo(cpus[0]);
+  while (ow->tid.load() == 0) sched_yield();
+  std::vector<uint64_t> pubNs, warm;
+  auto publish = [&](int i) {
+    std::string cmd = Resp({"PUBLISH", "chan", std::to_string(i)});
+    if (write(fd, cmd.data(), cmd.size()) < 0) return;
+    ReadUntil(fd, ":1\r\n", buf);  // the publisher's reply: one receiver
+  };
+  OneWayBlock(ow, publish, 1000, warm);
+  OneWayBlock(ow, publish, 20000, pubNs);
+  kill(sub, SIGKILL);
+  waitpid(sub, nullptr, 0);
+  close(fd);
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  Stats s = Summarize(setNs), pb = Summarize(pubNs);
+  std::printf("peer: redis-server on 127.0.0.1, TCP (microseconds)\n");
+  std::printf("  %-34s median %7.2f   p99 %7.2f\n", "SET round trip", s.median, s.p99);
+  std::printf("  %-34s median %7.2f   p99 %7.2f\n", "PUBLISH -> subscriber one-way", pb.median,
+              pb.p99);
+}
+
+}  // namespace
+
+int main() {
+  chanmgr_testing::PrivateInstance instance(chanmgr_testing::InstanceOptions{
+      .maxVar = 20000, .period500 = 1000, .period501 = 1000, .period100 = 1000,
+      .sweepPeriod = 1000});
+  if (!instance.Ready()) {
+    std::printf("chanmgrd did not start\n");
+    return 1;
+  }
+  std::vector<int> cpus = Cpus();
+  PinTo(cpus[0]);
+  int id = CreateV("Temper_V", kTypeNumeric, false);
+  ValueCalls(id);
+  SearchCalls();
+  NotifyCalls(id, cpus);
+  RedisCalls(cpus);
+  return 0;
+}
