@@ -18,10 +18,11 @@
 #include <X11/Xlib.h>
 
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <thread>
 
 #include "platform/codepage.h"
 #include "ui/backend.h"
@@ -132,9 +133,14 @@ class Painted : public Fl_Widget, public Bound {
         fl_draw_box(FL_ENGRAVED_FRAME, x(), y(), w(), h(), FL_GRAY);
         return;
       case Kind::Icon: DrawIcon(s.text); return;
+      case Kind::Edit: {  // read-only, centred or right-aligned: FLTK's inputs align left only
+        Fl_Color bg = c.brush.kind == Brush::Kind::Solid ? ToFl(c.brush.color) : FL_WHITE;
+        fl_draw_box(FL_DOWN_BOX, x(), y(), w(), h(), bg);
+        break;
+      }
       default: break;
     }
-    if (!c.transparent && c.brush.kind != Brush::Kind::Default)
+    if (!c.transparent && c.brush.kind != Brush::Kind::Default && s.def.kind != Kind::Edit)
       Paint(c.brush, x(), y(), w(), h(), BackgroundColor());
     fl_color(text);
     Fl_Align a = FL_ALIGN_INSIDE | FL_ALIGN_TOP | FL_ALIGN_WRAP;
@@ -317,6 +323,12 @@ Fl_Widget* MakeWidget(Dialog& d, int index) {
       break;
     }
     case Kind::Edit: {
+      if ((c.style & style::ReadOnly) && (c.style & (style::Center | style::Right))) {
+        auto* x1 = new Painted(x, y, w, h);
+        wd = x1;
+        b = x1;
+        break;
+      }
       Fl_Input* in;
       if (c.style & style::MultiLine) {
         auto* x1 = new Focusing<Fl_Multiline_Input>(x, y, w, h);
@@ -426,7 +438,8 @@ void Update(Dialog& d, int index) {
       break;
     }
     case Kind::Edit: {
-      auto* in = static_cast<Fl_Input*>(w);
+      auto* in = dynamic_cast<Fl_Input*>(w);
+      if (!in) break;  // drawn by us
       std::string t = plat::Cp1252ToUtf8(s.text);
       if (t != in->value()) in->value(t.c_str());
       in->textfont(w->labelfont());
@@ -524,9 +537,18 @@ class FltkBackend : public Backend {
     fl_open_display();
   }
 
+  // Our own queue, with at most one wake-up in FLTK's small ring: a burst of posts (also from
+  // the UI thread itself) never fills the ring, and a nested loop started by a task goes on
+  // taking the tasks after it, in order.
   void Post(std::function<void()> task) override {
-    auto* t = new std::function<void()>(std::move(task));
-    while (Fl::awake(&RunTask, t) != 0) std::this_thread::yield();  // the ring is full
+    bool wake;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      tasks_.push_back(std::move(task));
+      wake = !wakePending_;
+      wakePending_ = true;
+    }
+    if (wake) Fl::awake(&Drain, this);
   }
 
   void RunUntil(const std::function<bool()>& done) override {
@@ -589,7 +611,7 @@ class FltkBackend : public Backend {
     n->win->hide();
     Fl::delete_widget(n->win);  // deferred: we may be inside one of its callbacks
     d.native = nullptr;
-    Fl::awake(&DeleteNative, n);
+    Post([n] { delete n; });
   }
 
   void Refresh(Dialog& d, int index) override {
@@ -610,9 +632,22 @@ class FltkBackend : public Backend {
     double period;
     std::function<void()> tick;
   };
-  static void RunTask(void* p) {
-    std::unique_ptr<std::function<void()>> t(static_cast<std::function<void()>*>(p));
-    (*t)();
+  static void Drain(void* p) {
+    auto* self = static_cast<FltkBackend*>(p);
+    {
+      std::lock_guard<std::mutex> lock(self->mu_);
+      self->wakePending_ = false;
+    }
+    while (true) {
+      std::function<void()> task;
+      {
+        std::lock_guard<std::mutex> lock(self->mu_);
+        if (self->tasks_.empty()) return;
+        task = std::move(self->tasks_.front());
+        self->tasks_.pop_front();
+      }
+      task();
+    }
   }
   static void OnTimer(void* p) {
     auto* t = static_cast<TimerRec*>(p);
@@ -620,9 +655,11 @@ class FltkBackend : public Backend {
     auto tick = t->tick;  // the tick may remove its own timer
     tick();
   }
-  static void DeleteNative(void* p) { delete static_cast<Native*>(p); }
   std::map<uint64_t, TimerRec*> timers_;
   uint64_t lastTimer_ = 0;
+  std::mutex mu_;
+  std::deque<std::function<void()>> tasks_;
+  bool wakePending_ = false;
 };
 
 }  // namespace
@@ -630,6 +667,9 @@ class FltkBackend : public Backend {
 std::unique_ptr<Backend> MakeFltkBackend() {
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) return nullptr;
+  // Xlib is used from this thread (the probe) and from the UI thread: it must be made
+  // thread-safe before its first call.
+  XInitThreads();
   ::Display* dpy = XOpenDisplay(name);
   if (!dpy) return nullptr;
   XCloseDisplay(dpy);

@@ -92,9 +92,11 @@ class Keypad : public Dialog {
   std::string entry_;
 };
 
+Keypad* g_keypad = nullptr;  // made at the first use; lives as long as the process
+
 Keypad& TheKeypad() {
-  static Keypad* k = new Keypad;  // lives as long as the process, like the library's window
-  return *k;
+  if (!g_keypad) g_keypad = new Keypad;
+  return *g_keypad;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -132,7 +134,11 @@ void InitSais(int screenW, int screenH) {
 
 void SetOkAdjust(bool on) { g_okAdjust = on; }
 
-Dialog* GetHwndClavier() { return &TheKeypad(); }
+Dialog* GetHwndClavier() {
+  Dialog* k = nullptr;
+  RunOnUi([&] { k = &TheKeypad(); });
+  return k;
+}
 
 TNumEdit::TNumEdit(Dialog* parent, int id, int justify, const Font* font, Rgb textColor,
                    const Brush* bkgnd)
@@ -150,7 +156,7 @@ TNumEdit::TNumEdit(Dialog* parent, int id, int justify, const Font* font, Rgb te
 
 TNumEdit::~TNumEdit() {
   RunOnUi([this] {
-    TheKeypad().Forget(this);
+    if (g_keypad) g_keypad->Forget(this);
     parent_->Detach(id_);
   });
 }
@@ -185,7 +191,7 @@ void TNumEdit::Commit(std::string_view text) {
 }
 
 void TNumEdit::ShowKeypad() {
-  RunOnUi([this] { TheKeypad().Start(this); });
+  RunOnUi([this] { TheKeypad().Start(this); });  // UI thread: g_keypad has one writer
 }
 
 bool TNumEdit::Filter(Notify code) {

@@ -112,7 +112,7 @@ DialogTemplate BoxTemplate(std::string_view text, const std::string& caption, un
   }
   const char* icon = IconName(style);
   int textX = icon ? 40 : 10;
-  int textW = std::max(60, longest * 9 / 2 + 4);
+  int textW = std::max(60, longest * 7 / 2 + 8);  // running text is narrower than the alphabet
   int textH = std::max(icon ? 20 : 8, lines * 8 + 2);
   BoxButtons b = ButtonsOf(style);
   int rowW = b.count * 50 + (b.count - 1) * 6;

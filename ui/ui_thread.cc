@@ -2,11 +2,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,6 +30,23 @@ Backend* Choose() {
   return MakeHeadlessBackend().release();
 }
 
+Backend* g_backend = nullptr;
+
+// At exit, before the libraries' destructors (Xlib frees its locks in its own), the UI thread
+// is parked outside every library call. An exit called on the UI thread (a handler ending the
+// process) needs nothing: that thread is the one exiting.
+void ParkUiThread() {
+  if (std::this_thread::get_id() == g_uiThread) return;
+  auto parked = std::make_shared<std::promise<void>>();
+  std::future<void> done = parked->get_future();
+  g_backend->Post([parked] {
+    parked->set_value();
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+  });
+  // A handler still busy (a long poll) gets a moment, not the power to hold the exit.
+  done.wait_for(std::chrono::seconds(2));
+}
+
 // Made once and never destroyed: the UI thread runs until the process ends.
 Backend* Start() {
   Backend* b = Choose();
@@ -41,6 +60,8 @@ Backend* Start() {
   });
   t.detach();
   started.get();
+  g_backend = b;
+  std::atexit(ParkUiThread);
   return b;
 }
 

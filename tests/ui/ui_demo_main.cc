@@ -1,12 +1,14 @@
 // A window with every kind of control, for the tests under Xvfb. argv[1] is a report file: the
 // window writes the screen rectangles of its controls there when it shows, and its controls'
-// state when it closes. Exit code: the window's close code.
+// state when it closes. Exit code: the window's close code. With "box" as argv[2] the program
+// shows a Yes/No message box instead and exits with its answer.
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "ui/dialogh.h"
 #include "ui/inputkit.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ ui::DialogTemplate Demo() {
       {108, Kind::DropList, "", 70, 70, 80, 60, 0},
       {kNoId, Kind::Icon, "#1", 165, 8, 21, 20, 0},
       {109, Kind::Trackbar, "", 220, 5, 20, 100, style::Ticks},
+      {112, Kind::Edit, "2.0 - 4.0", 160, 40, 50, 12, style::ReadOnly | style::Center},
       {110, Kind::Progress, "", 12, 88, 140, 8, 0},
       {111, Kind::Static, "Pr\xEAt \xE0 d\xE9marrer", 12, 100, 140, 8, style::Center},
       {kNoId, Kind::EtchedFrame, "", 5, 112, 240, 2, 0},
@@ -80,6 +83,12 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: ui_demo REPORT-FILE\n");
     return 2;
+  }
+  if (argc > 2 && std::string(argv[2]) == "box") {
+    return ui::MessageBox(nullptr,
+                          "ATTENTION !!\nVoulez-vous annuler la derni\xE8re mise \xE0 jour de votre "
+                          "configuration ?",
+                          "Quorrel", ui::mb::YesNo | ui::mb::IconExclamation | ui::mb::DefButton2);
   }
   ui::SetOkAdjust(true);
   DemoDialog d(argv[1]);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -152,6 +153,20 @@ int Program::Wait(int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return code_;
+}
+
+std::optional<Image> CapturePainted(const WindowRect& w, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::optional<Image> last;
+  while (std::chrono::steady_clock::now() < end) {
+    auto img = Capture(w);
+    if (!img) return std::nullopt;
+    bool uniform = std::all_of(img->rgb.begin(), img->rgb.end(), [&](uint8_t b) { return b == img->rgb[0]; });
+    if (!uniform && last && last->rgb == img->rgb) return img;
+    last = std::move(img);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return last;
 }
 
 bool ClickAt(int x, int y) {

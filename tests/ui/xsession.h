@@ -35,6 +35,9 @@ struct WindowRect {
 std::optional<WindowRect> WaitForWindow(const std::string& title, int timeoutMs);
 // The window's pixels as they are on the screen.
 std::optional<Image> Capture(const WindowRect& w);
+// The window once it is painted: two captures in a row alike and not of one colour (a window
+// just mapped may not be drawn yet).
+std::optional<Image> CapturePainted(const WindowRect& w, int timeoutMs = 5000);
 // A left click at screen position (x, y) and a typed text, through xdotool.
 bool ClickAt(int x, int y);
 bool TypeText(const std::string& utf8);

@@ -57,7 +57,7 @@ TEST_F(XvfbTest, DemoWindowShowsItsControlsAndTakesClicksAndTyping) {
   ASSERT_TRUE(p.Started());
   auto w = WaitForWindow("Quorrel UI demo", 10000);
   ASSERT_TRUE(w) << "no window";
-  auto img = Capture(*w);
+  auto img = CapturePainted(*w);
   ASSERT_TRUE(img);
   EXPECT_TRUE(WritePng(*img, ArtifactDir() + "/ui_demo.png"));
   // The tiled strip starts at the window's top-left corner.
@@ -90,6 +90,20 @@ TEST_F(XvfbTest, EscapeEndsWithCancel) {
   EXPECT_EQ(p.Wait(10000), 2);
 }
 
+TEST_F(XvfbTest, MessageBoxAnswersItsDefaultButtonOnEnterAndIgnoresEscapeWithoutCancel) {
+  Program p({Demo(), dir_ / "unused.txt", "box"});
+  auto w = WaitForWindow("Quorrel", 10000);
+  ASSERT_TRUE(w);
+  auto img = CapturePainted(*w);
+  ASSERT_TRUE(img);
+  EXPECT_TRUE(WritePng(*img, ArtifactDir() + "/message_box.png"));
+  ClickAt(w->x + 3, w->y + 3);
+  PressKey("Escape");  // a Yes/No box has no Cancel: it stays
+  EXPECT_EQ(p.Wait(300), -1);
+  PressKey("Return");
+  EXPECT_EQ(p.Wait(10000), 7);  // No, the default button
+}
+
 // The information window as a user sees it; returns the report its program wrote.
 std::string ShowInfoWindow(const std::string& program, const std::string& png,
                            plat::testing::TempDir& dir) {
@@ -98,7 +112,7 @@ std::string ShowInfoWindow(const std::string& program, const std::string& png,
   auto w = WaitForWindow("Pilot Informations", 10000);
   EXPECT_TRUE(w) << "no window";
   if (!w) return "";
-  auto img = Capture(*w);
+  auto img = CapturePainted(*w);
   EXPECT_TRUE(img && WritePng(*img, ArtifactDir() + "/" + png));
   if (img) {
     // The window stands on the tiled strip: its first row's colour at the top.
