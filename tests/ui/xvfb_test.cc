@@ -46,6 +46,8 @@ class XvfbTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(x_.Ok()) << "Xvfb did not start";
     setenv("QR_UI", "fltk", 1);
+    // In sanitizer builds the programs under test must not fail on the font libraries' caches.
+    setenv("LSAN_OPTIONS", "suppressions=" QR_SOURCE_DIR "/tests/ui/lsan.supp:print_suppressions=0", 1);
   }
   Xvfb x_;
   plat::testing::TempDir dir_;
