@@ -3,6 +3,7 @@
 // (it is their creator module) and live as long as it runs.
 //   create NAME TYPE [shared]    -> index
 //   many PREFIX COUNT            -> count  (numeric PREFIX0..PREFIXn-1, value = number)
+//   touch PREFIX COUNT EVERY     -> changed (adds 1 to every EVERY-th of PREFIX0..COUNT-1)
 //   set NAME VALUE               -> ok | fail   (text for text variables)
 //   get NAME                     -> value | missing
 //   maxvar                       -> the table's size (0 while no manager runs)
@@ -51,6 +52,18 @@ std::string Run(const std::string& line) {
     return std::to_string(made);
   }
   if (cmd == "maxvar") return std::to_string(GetMAXVAR());
+  if (cmd == "touch") {
+    int n = 0, every = 1, changed = 0;
+    std::sscanf(arg.c_str(), "%d %d", &n, &every);
+    for (int k = 0; k < n; k += every) {
+      int idx = SearchV((name + std::to_string(k)).c_str());
+      float v = 0;
+      GetV(idx, &v, 0);
+      v += 1;
+      changed += SetV(idx, &v, false, 0, 0);
+    }
+    return std::to_string(changed);
+  }
   if (cmd == "get") return i < 0 ? "missing" : Value(i);
   if (cmd == "state") {
     VarInfo info{};
