@@ -54,8 +54,8 @@ class Client {
   void PollThread();
   void PollChanges();
   [[noreturn]] void MessageLoop();
-  // The error box: "CloseAll" is set 10 s later, and again when the box closes; then the
-  // process ends with code.
+  // The error box (through the dialog layer): "CloseAll" is set 10 s later even when nobody
+  // answers, and again when the box closes; then the process ends with code.
   [[noreturn]] void ShowLinkError(const std::string& text, int code);
   void WriteCloseAll();
 

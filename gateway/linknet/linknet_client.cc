@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/thread_queue.h"
 #include "platform/threads.h"
+#include "ui/message_box.h"
 
 namespace linknet {
 
@@ -21,13 +22,13 @@ namespace {
   _exit(code);
 }
 
-// Until the dialog layer shows real boxes, the box is a journal line and a line on stderr.
+// The error box, and its text in the journal for whoever reads it later.
 void ShowBox(const std::string& text, const std::string& caption) {
-  std::string line = "[" + caption + "] " + text;
+  std::string line = "Linknet [" + caption + "] " + text;
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   AddJournal(1, line.c_str(), false);
-  std::fprintf(stderr, "%s\n", plat::Cp1252ToUtf8(line).c_str());
+  ui::MessageBox(nullptr, text, caption, ui::mb::IconStop | ui::mb::SetForeground | ui::mb::Topmost);
 }
 
 bool SharedFlag(int index) { return index >= 0 && index < GetMAXVAR() && GetPtrVar()[index].shared != 0; }
@@ -49,14 +50,11 @@ void Client::WriteCloseAll() {
 
 void Client::ShowLinkError(const std::string& text, int code) {
   // Nobody may be there to answer: the installation closes 10 s after the failure anyway.
-  std::thread timer([this] {
+  std::thread([this] {
     plat::Sleep(kCloseAllDelayMs);
     WriteCloseAll();
-  });
+  }).detach();
   ShowBox(text, remote_);
-  // The box stays up until someone answers; without a display nobody does before the timer.
-  if (closeAll_ >= 0) timer.join();
-  else timer.detach();
   WriteCloseAll();
   End(code);
 }

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   bool french = linknet::IsFrench(GetLang());
   std::string remote = linknet::RemoteFromCommandLine(line);
   if (remote.empty())
-    linknet::ShowBoxAndExit(linknet::MessageText(linknet::Text::NoRemote, french), "Linknet",
+    linknet::ShowBoxAndExit(linknet::MessageText(linknet::Text::NoRemote, french), "",
                             linknet::kExitDone);
   linknet::Client(remote, french).Run();
 }

@@ -114,18 +114,22 @@ TestPc::~TestPc() {
   std::filesystem::remove_all(folder_, ec);
 }
 
-std::vector<std::string> TestPc::Env() const {
+std::vector<std::string> TestPc::Env(const std::vector<std::string>& extra) const {
+  std::vector<std::string> own{"QR_INSTANCE=" + instance_, "QR_RUNTIME_DIR=" + folder_ + "/run",
+                               "QR_CONFIG_DIR=" + ConfigDir(), "QR_COMPUTERNAME=" + name_,
+                               "QR_UI=headless", "QR_UI_LOG=" + UiLog()};
+  own.insert(own.begin(), extra.begin(), extra.end());  // the first of a name wins below
+  auto key = [](const std::string& v) { return v.substr(0, v.find('=') + 1); };
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string v = *e;
-    if (v.rfind("QR_INSTANCE=", 0) && v.rfind("QR_RUNTIME_DIR=", 0) && v.rfind("QR_CONFIG_DIR=", 0) &&
-        v.rfind("QR_COMPUTERNAME=", 0))
-      env.push_back(v);
-  }
-  env.push_back("QR_INSTANCE=" + instance_);
-  env.push_back("QR_RUNTIME_DIR=" + folder_ + "/run");
-  env.push_back("QR_CONFIG_DIR=" + ConfigDir());
-  env.push_back("QR_COMPUTERNAME=" + name_);
+  auto taken = [&](const std::string& v) {
+    for (const std::string& e : env)
+      if (key(e) == key(v)) return true;
+    return false;
+  };
+  for (const std::string& v : own)
+    if (!taken(v)) env.push_back(v);
+  for (char** e = environ; *e; ++e)
+    if (!taken(*e)) env.push_back(*e);
   return env;
 }
 
@@ -169,7 +173,7 @@ void TestPc::StopManager() {
 }
 
 Proc TestPc::Start(const std::string& program, const std::vector<std::string>& args, bool pipes,
-                   const std::string& stdinText) {
+                   const std::string& stdinText, const std::vector<std::string>& extraEnv) {
   std::string bin = std::string(QR_GATEWAY_BIN_DIR) + "/" + program;
   if (access(bin.c_str(), X_OK) != 0) bin = std::string(QR_GATEWAY_TEST_BIN_DIR) + "/" + program;
   std::vector<std::string> argv{bin};
@@ -177,7 +181,7 @@ Proc TestPc::Start(const std::string& program, const std::vector<std::string>& a
   std::vector<char*> av, ev;
   for (auto& a : argv) av.push_back(a.data());
   av.push_back(nullptr);
-  std::vector<std::string> env = Env();
+  std::vector<std::string> env = Env(extraEnv);
   for (auto& e : env) ev.push_back(e.data());
   ev.push_back(nullptr);
   int in[2] = {-1, -1}, out[2] = {-1, -1};

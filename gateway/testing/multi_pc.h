@@ -50,10 +50,13 @@ class TestPc {
   bool StartManager(int maxVar = 2048, int tickMs = 50);
   void StopManager();
   // A program of build/bin (or test-bin) with this PC's environment; stderr goes to a file of
-  // the PC's folder, named after the program (StderrOf).
+  // the PC's folder, named after the program (StderrOf). Windows and boxes are headless and
+  // logged to UiLog() unless env ("NAME=value" entries, which win) says otherwise.
   Proc Start(const std::string& program, const std::vector<std::string>& args = {},
-             bool pipes = false, const std::string& stdinText = "");
+             bool pipes = false, const std::string& stdinText = "",
+             const std::vector<std::string>& env = {});
   std::string StderrOf(const std::string& program) const;
+  std::string UiLog() const { return folder_ + "/ui.log"; }
   // One command of the agent that plays this PC's programs (started on first use).
   std::string Agent(const std::string& command);
   void StopAgent();
@@ -70,7 +73,7 @@ class TestPc {
   std::string ConfigDir() const { return folder_ + "/cfg"; }
 
  private:
-  std::vector<std::string> Env() const;
+  std::vector<std::string> Env(const std::vector<std::string>& extra) const;
   std::string name_, address_, folder_, instance_;
   int port_;
   Proc manager_, agent_;

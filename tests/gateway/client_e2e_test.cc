@@ -5,6 +5,7 @@
 
 #include "platform/codepage.h"
 #include "tests/gateway/e2e_support.h"
+#include "tests/ui/xsession.h"
 
 namespace gateway_e2e {
 namespace {
@@ -40,7 +41,8 @@ class LinknetTest : public ServerPcTest {
   bool ASees(const std::string& name, const std::string& value, int ms = 5000) {
     return WaitUntil([&] { return a_->Agent("get " + name) == value; }, ms);
   }
-  std::string Stderr() { return plat::Utf8ToCp1252(ReadFile(b_->StderrOf("Linknet"))); }
+  // The boxes PCB's programs showed: "box<TAB>caption<TAB>text<TAB>answer" lines, cp1252.
+  std::string Boxes() { return ReadFile(b_->UiLog()); }
   TestPc* b_ = nullptr;
 };
 
@@ -94,42 +96,66 @@ TEST_F(LinknetTest, CloseAllEndsTheClientWithExitCode0) {
 }
 
 // Runs in real time: 21 attempts 800 ms apart, then the 10 s before "CloseAll".
-TEST_F(LinknetTest, LinkLossEndsWithExitCode10AndCloseAll10SecondsAfterTheBox) {
+// Runs in real time: 21 attempts 800 ms apart. Nobody answers a headless box: it closes at
+// once, and "CloseAll" follows.
+TEST_F(LinknetTest, LinkLossEndsWithExitCode10AfterTwentyOneAttempts) {
   Proc client = StartLinknet();
   ASSERT_TRUE(BSees("Temper_V", "21.5"));
   server_.Kill();
   auto lost = Clock::now();
-  ASSERT_TRUE(WaitUntil([&] { return Stderr().find("PCA: La liaison est interrompue") != std::string::npos; },
-                        30000));
-  auto box = Clock::now();
-  EXPECT_GT(box - lost, std::chrono::seconds(14));  // 20 pauses of 800 ms
-  EXPECT_EQ(b_->Agent("get CloseAll"), "0");
-  EXPECT_EQ(client.Wait(15000), 10);
-  EXPECT_GE(Clock::now() - box, std::chrono::milliseconds(9500));
+  EXPECT_EQ(client.Wait(30000), 10);
+  EXPECT_GT(Clock::now() - lost, std::chrono::seconds(15));  // 20 pauses of 800 ms
+  EXPECT_NE(Boxes().find("box\tPCA\tPCA: La liaison est interrompue\t"), std::string::npos)
+      << Boxes();
   EXPECT_EQ(b_->Agent("get CloseAll"), "1");
 }
 
 TEST_F(LinknetTest, NoServerOnTheRemotePcGivesExitCode1WithoutSystemText) {
   Proc client = StartLinknet("PCC");
-  EXPECT_EQ(client.Wait(20000), 1);
-  std::string err = Stderr();
-  EXPECT_NE(err.find("[PCC] PCC: La communication ne peut \xeatre \xe9tablie"), std::string::npos) << err;
-  EXPECT_EQ(err.find("\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(client.Wait(10000), 1);
+  EXPECT_NE(Boxes().find("box\tPCC\tPCC: La communication ne peut \xeatre \xe9tablie\t"),
+            std::string::npos)
+      << Boxes();
   EXPECT_EQ(b_->Agent("get TestNetServ"), "1");
   EXPECT_EQ(b_->Agent("get CloseAll"), "1");
 }
 
 TEST_F(LinknetTest, UnknownComputerShowsTheSystemText) {
   Proc client = StartLinknet("no-such-pc.invalid");
-  EXPECT_EQ(client.Wait(25000), 1);
-  EXPECT_NE(Stderr().find(plat::PipeErrorText(plat::PipeError::BadNetPath, true)), std::string::npos);
+  EXPECT_EQ(client.Wait(15000), 1);
+  EXPECT_NE(Boxes().find(": La communication ne peut \xeatre \xe9tablie\\r\\n\\r\\n" +
+                         plat::PipeErrorText(plat::PipeError::BadNetPath, true)),
+            std::string::npos)
+      << Boxes();
 }
 
 TEST_F(LinknetTest, WithoutRemoteComputerTheFirstTextAndExitCode0) {
   Proc client = b_->Start("Linknet", {"/session"});
   EXPECT_EQ(client.Wait(5000), 0);
-  EXPECT_NE(Stderr().find("Ordinateur distant non d\xe9" "fini."), std::string::npos);
+  EXPECT_NE(Boxes().find("\tOrdinateur distant non d\xe9" "fini.\\nUtiliser le param\xe8tre "
+                         "LINKNET=nomordinateur\t"),
+            std::string::npos)
+      << Boxes();
   EXPECT_EQ(b_->Agent("get CloseAll"), "0");
+}
+
+// A real box under a private X server stays up while nobody answers: "CloseAll" becomes 1.0
+// ten seconds after it appeared, and the client ends when the box is answered.
+TEST_F(LinknetTest, CloseAllTenSecondsAfterAnUnansweredBox) {
+  uitest::Xvfb x;
+  ASSERT_TRUE(x.Ok());
+  Proc client = b_->Start("Linknet", {"LINKNET=PCC"}, false, "",
+                          {"QR_UI=fltk", "DISPLAY=" + x.Display()});
+  auto box = uitest::WaitForWindow("PCC", 10000);
+  ASSERT_TRUE(box);
+  auto shown = Clock::now();
+  EXPECT_EQ(b_->Agent("get CloseAll"), "0");
+  ASSERT_TRUE(WaitUntil([&] { return b_->Agent("get CloseAll") == "1"; }, 12000));
+  EXPECT_GE(Clock::now() - shown, std::chrono::milliseconds(9000));
+  EXPECT_TRUE(client.Running());
+  uitest::ClickAt(box->x + box->w / 2, box->y + 10);
+  uitest::PressKey("Return");
+  EXPECT_EQ(client.Wait(5000), 1);
 }
 
 }  // namespace
