@@ -73,6 +73,11 @@ bool Dialog::Open(bool modal) {
   SetupWindow();
   if (!open_) return true;  // closed during its own set-up
   if (tpl_.style & wstyle::Topmost) topmost = true;
+  // A modal window takes the input from its parent, as long as it is open.
+  if (modal && parent_ && parent_->open_) {
+    ++parent_->blocked;
+    parent_->WindowChanged();
+  }
   TheBackend().Show(*this);
   if (tpl_.style & wstyle::Foreground) SetForeground();
   {
@@ -128,6 +133,10 @@ void Dialog::EndWindow(int code) {
   for (auto& [id, t] : timers_) TheBackend().RemoveTimer(t);
   timers_.clear();
   TheBackend().Close(*this);
+  if (modal_ && parent_ && parent_->blocked > 0) {
+    --parent_->blocked;
+    parent_->WindowChanged();
+  }
   open_ = false;
   focused = kNoId;
   closeCode_ = code;
@@ -547,7 +556,7 @@ int Dialog::FlashCount() {
 void Dialog::Click(int id) {
   Ui([&] {
     ControlState* c = Find(id);
-    if (!open_ || !c || !c->enabled || !c->visible) return;
+    if (!open_ || blocked || !c || !c->enabled || !c->visible) return;
     int index = IndexOf(id);
     switch (c->def.kind) {
       case Kind::CheckBox:
@@ -584,7 +593,7 @@ void Dialog::Click(int id) {
 void Dialog::Type(int id, std::string_view text, bool replace) {
   Ui([&] {
     ControlState* c = Find(id);
-    if (!open_ || !c || !IsEdit(*c) || !c->enabled || (c->def.style & style::ReadOnly)) return;
+    if (!open_ || blocked || !c || !IsEdit(*c) || !c->enabled || (c->def.style & style::ReadOnly)) return;
     SetFocusInternal(id);
     if (replace && !c->text.empty()) TextEdited(id, "");
     for (char ch : text) {
@@ -607,7 +616,7 @@ void Dialog::TextEdited(int id, std::string text) {
 
 void Dialog::PressEnter(int id) {
   Ui([&] {
-    if (!open_) return;
+    if (!open_ || blocked) return;
     if (ControlHook* h = HookOf(id)) {
       h->Enter();
       return;
@@ -619,10 +628,16 @@ void Dialog::PressEnter(int id) {
   });
 }
 
+void Dialog::PressClose() {
+  Ui([&] {
+    if (!blocked) Dispatch(Notify::Command, IDCANCEL);
+  });
+}
+
 void Dialog::SelectItem(int id, int index) {
   Ui([&] {
     ControlState* c = Find(id);
-    if (!open_ || !c || !c->enabled) return;
+    if (!open_ || blocked || !c || !c->enabled) return;
     ListSetSel(id, index);
     Dispatch(Notify::SelChange, id);
   });
@@ -631,7 +646,7 @@ void Dialog::SelectItem(int id, int index) {
 void Dialog::MoveTrackbar(int id, int pos) {
   Ui([&] {
     ControlState* c = Find(id);
-    if (!open_ || !c || !c->enabled) return;
+    if (!open_ || blocked || !c || !c->enabled) return;
     TrackSetPos(id, pos);
     Dispatch(Notify::Scroll, id);
   });

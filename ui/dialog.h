@@ -159,6 +159,7 @@ class Dialog {
   Dialog* Parent() const { return parent_; }
 
   // --- what a user does (backends call these for real input; tests call them directly) ---
+  // All of them do nothing while a modal child window is open.
   // Clicks a button, check box or radio button (nothing when it is disabled).
   void Click(int id);
   // Types text into an edit one character at a time (each raises Change); replace first
@@ -166,9 +167,9 @@ class Dialog {
   void Type(int id, std::string_view text, bool replace = true);
   // Enter in an edit: the numeric fields take the text in; otherwise the default button.
   void PressEnter(int id);
-  void PressEscape() { Dispatch(Notify::Command, IDCANCEL); }
+  void PressEscape() { PressClose(); }
   // The close box.
-  void PressClose() { Dispatch(Notify::Command, IDCANCEL); }
+  void PressClose();
   void SelectItem(int id, int index);
   void MoveTrackbar(int id, int pos);
   // Moves the keyboard focus (KillFocus to the old control, SetFocus to the new).
@@ -196,6 +197,7 @@ class Dialog {
   bool topmost = false;
   int flashes = 0;
   int raises = 0;
+  int blocked = 0;  // modal children open: the user's input is refused
   int focused = kNoId;
   static CtlType TypeOf(Kind k);
 

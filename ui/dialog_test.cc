@@ -224,6 +224,21 @@ TEST_F(DialogTest, ModelessWindowsLiveBesideAModalOne) {
   EXPECT_FALSE(progress.IsOpen());
 }
 
+TEST_F(DialogTest, ModalChildTakesTheInputFromItsParent) {
+  Dialog parent(nullptr, Sample());
+  ASSERT_TRUE(parent.Create());
+  Dialog child(&parent, Sample());
+  ModalRun run(child);
+  parent.Click(107);
+  parent.PressEscape();
+  EXPECT_FALSE(parent.IsItemChecked(107));
+  EXPECT_TRUE(parent.IsOpen());
+  child.Click(IDOK);
+  EXPECT_EQ(run.Join(), IDOK);
+  parent.Click(107);
+  EXPECT_TRUE(parent.IsItemChecked(107));
+}
+
 TEST_F(DialogTest, MissingTemplateFailsToExecute) {
   Dialog d(nullptr, 4242);
   EXPECT_EQ(d.Execute(), -1);

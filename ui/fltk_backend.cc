@@ -520,6 +520,11 @@ void UpdateWindow(Dialog& d) {
       SetWmState(n.win, "_NET_WM_STATE_DEMANDS_ATTENTION", d.flashes % 2 == 1);
     }
   }
+  bool wantActive = d.blocked == 0;
+  if (wantActive != (n.win->active() != 0)) {
+    if (wantActive) n.win->activate();
+    else n.win->deactivate();
+  }
   int idx = d.IndexOf(d.focused);
   if (d.focused != n.focusApplied) {
     n.focusApplied = d.focused;
