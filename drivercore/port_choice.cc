@@ -1,0 +1,66 @@
+#include "drivercore/port_choice.h"
+
+#include <cctype>
+
+#include "drivercore/port_open.h"
+
+namespace drv {
+
+const PortChoiceRule kTransmitterPorts = {"48,E,7,1", true, 4, false, true, false, "Pas de r\xE9ponse"};
+const PortChoiceRule kHumidityReferencePorts = {"48,E,7,1", false, 1, false, false, false, nullptr};
+const PortChoiceRule kMultiReferencePorts = {"9600,N,8,1", false, 4, false, true, true, nullptr};
+const PortChoiceRule kLoggerPorts = {"48,N,8,1", false, 4, false, true, true, "Erreur de communication"};
+const PortChoiceRule kProbePorts = {"19,N,8,1", true, 4, true, true, true, "Pas de communication"};
+
+namespace {
+
+bool IsBarePort(std::string_view p) {
+  return p.size() > 3 && std::toupper(static_cast<unsigned char>(p[0])) == 'C' &&
+         std::toupper(static_cast<unsigned char>(p[1])) == 'O' &&
+         std::toupper(static_cast<unsigned char>(p[2])) == 'M' &&
+         std::isdigit(static_cast<unsigned char>(p[3])) && p.find(',') == std::string_view::npos;
+}
+
+std::string PortText(int n, std::string_view settings) { return "COM" + std::to_string(n) + ":" + std::string(settings); }
+
+}  // namespace
+
+PortCandidates CandidatePorts(std::string_view parameter, const PortChoiceRule& rule) {
+  PortCandidates c;
+  std::string_view settings = parameter.empty() ? std::string_view(rule.defaultSettings) : parameter;
+  size_t colon = parameter.find(':');
+  if (rule.acceptsPort && (colon != std::string_view::npos || IsBarePort(parameter))) {
+    std::string_view given = colon == std::string_view::npos ? std::string_view() : parameter.substr(colon + 1);
+    c.texts.push_back(PortText(PlanPort(parameter).number, given.empty() ? rule.defaultSettings : given));
+    c.givenPort = true;
+    c.probe = rule.probeGivenPort;
+    return c;
+  }
+  for (int n = 1; n <= rule.lastScanPort; ++n) c.texts.push_back(PortText(n, settings));
+  c.probe = rule.probeScannedPorts;
+  return c;
+}
+
+PortChoice ChoosePort(const PortCandidates& candidates, const PortChoiceRule& rule,
+                      const std::function<Probe(const std::string&)>& probe) {
+  PortChoice choice;
+  if (!candidates.probe && !candidates.texts.empty()) {
+    choice.ok = true;
+    choice.portText = candidates.texts.front();
+    return choice;
+  }
+  bool anyOpened = false;
+  for (const auto& text : candidates.texts) {
+    Probe r = probe(text);
+    if (r == Probe::Accepted) {
+      choice.ok = true;
+      choice.portText = text;
+      return choice;
+    }
+    anyOpened = anyOpened || r == Probe::NoAnswer;
+  }
+  choice.failureText = anyOpened && rule.noAnswerText ? rule.noAnswerText : kNoPortText;
+  return choice;
+}
+
+}  // namespace drv

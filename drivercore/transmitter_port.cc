@@ -1,0 +1,30 @@
+#include "drivercore/transmitter_port.h"
+
+#include "drivercore/port_open.h"
+
+namespace drv {
+
+bool TransmitterPort::OpenPort(std::string_view settings, const std::function<void(bool)>& onOpened) {
+  PortOptions o;
+  o.abortOnError = false;
+  o.onOpened = onOpened;
+  port_ = OpenComPort(settings, o);
+  return port_.Valid();
+}
+
+void TransmitterPort::Write(std::string_view text) {
+  uint32_t done = 0;
+  port_.WriteFile(text.data(), static_cast<uint32_t>(text.size()), &done);
+}
+
+uint32_t TransmitterPort::Read(char* buffer, uint32_t size) {
+  uint32_t got = 0;
+  return port_.ReadFile(buffer, size, &got) ? got : 0;
+}
+
+void TransmitterPort::PurgeAndClear() {
+  port_.PurgeComm(plat::PURGE_TXABORT | plat::PURGE_RXABORT | plat::PURGE_TXCLEAR | plat::PURGE_RXCLEAR);
+  port_.ClearCommError(nullptr, nullptr);
+}
+
+}  // namespace drv

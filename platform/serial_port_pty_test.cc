@@ -1,0 +1,202 @@
+// The serial port on pseudo-terminals: naming through the port map, line settings, time-outs,
+// purge, exclusive use, and a device that goes away and comes back.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/serial_port.h"
+#include "platform/testing/pty_line.h"
+
+namespace plat {
+namespace {
+
+class SerialPortPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qrpty.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    line_ = std::make_unique<testing::PtyLine>(dir_ + "/line");
+    ASSERT_TRUE(line_->Ok());
+    line_->MapCom(3);
+    line_->MapCom(12);
+  }
+  void TearDown() override {
+    line_.reset();
+    rmdir(dir_.c_str());
+    unsetenv("QR_COM3");
+    unsetenv("QR_COM12");
+  }
+
+  SerialPort OpenConfigured(std::string_view name, std::string_view def) {
+    SerialPort p = SerialPort::Open(name);
+    Dcb d;
+    EXPECT_TRUE(p.GetCommState(&d));
+    EXPECT_TRUE(BuildCommDCB(def, &d));
+    EXPECT_TRUE(p.SetCommState(d));
+    CommTimeouts t;
+    t.readIntervalTimeout = MAXDWORD;
+    EXPECT_TRUE(p.SetCommTimeouts(t));
+    return p;
+  }
+
+  std::string ReadAll(SerialPort& p) {
+    char buf[256];
+    uint32_t n = 0;
+    EXPECT_TRUE(p.ReadFile(buf, sizeof buf, &n));
+    return std::string(buf, n);
+  }
+
+  std::string dir_;
+  std::unique_ptr<testing::PtyLine> line_;
+};
+
+// Pseudo-terminals keep the speed and the stop bits but force 8 bits without parity, so the line
+// shows those two; GetCommState gives the whole block back.
+TEST_F(SerialPortPty, DefinitionReachesTheLine) {
+  struct Case {
+    const char* def;
+    speed_t speed;
+    bool twoStops;
+  };
+  const Case cases[] = {
+      {"96,N,8,1", B9600, false},
+      {"48,E,7,1", B4800, false},
+      {"19,O,8,2", B19200, true},
+      {"baud=115200 parity=N data=8 stop=1", B115200, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.def);
+    SerialPort p = OpenConfigured("COM3", c.def);
+    ASSERT_TRUE(p.Valid());
+    termios t{};
+    ASSERT_TRUE(line_->LineSettings(&t));
+    EXPECT_EQ(cfgetospeed(&t), c.speed);
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStops);
+    EXPECT_EQ(t.c_lflag & (ECHO | ICANON), 0u);
+    Dcb want, got;
+    ASSERT_TRUE(BuildCommDCB(c.def, &want));
+    ASSERT_TRUE(p.GetCommState(&got));
+    EXPECT_EQ(got.byteSize, want.byteSize);
+    EXPECT_EQ(got.parity, want.parity);
+  }
+}
+
+TEST_F(SerialPortPty, PortTwelveOpensOnlyInTheDeviceNamespaceForm) {
+  EXPECT_FALSE(SerialPort::Open("COM12").Valid());
+  SerialPort p = OpenConfigured("\\\\.\\COM12", "96,N,8,1");
+  ASSERT_TRUE(p.Valid());
+  uint32_t n = 0;
+  ASSERT_TRUE(p.WriteFile("hi", 2, &n));
+  EXPECT_EQ(n, 2u);
+  EXPECT_EQ(line_->ReadUntil("hi", 2000), "hi");
+}
+
+TEST_F(SerialPortPty, OpenIsExclusiveUntilClosed) {
+  SerialPort a = SerialPort::Open("COM3");
+  ASSERT_TRUE(a.Valid());
+  EXPECT_FALSE(SerialPort::Open("COM3").Valid());
+  a.Close();
+  EXPECT_TRUE(SerialPort::Open("COM3").Valid());
+}
+
+TEST_F(SerialPortPty, ImmediateReadReturnsWhatHasArrived) {
+  SerialPort p = OpenConfigured("COM3", "96,N,8,1");
+  EXPECT_EQ(ReadAll(p), "");
+  ASSERT_TRUE(line_->Write("21.5\r"));
+  std::string got;
+  for (int i = 0; i < 200 && got.size() < 5; ++i, Sleep(5)) got += ReadAll(p);
+  EXPECT_EQ(got, "21.5\r");
+}
+
+TEST_F(SerialPortPty, IntervalAndTotalTimeoutsBoundARead) {
+  SerialPort p = OpenConfigured("COM3", "19,N,8,1");
+  CommTimeouts t;
+  t.readIntervalTimeout = 50;
+  t.readTotalTimeoutConstant = 300;
+  ASSERT_TRUE(p.SetCommTimeouts(t));
+  char buf[100];
+  uint32_t n = 99;
+  uint32_t start = timeGetTime();
+  ASSERT_TRUE(p.ReadFile(buf, sizeof buf, &n));  // silence: the total time-out ends it
+  EXPECT_EQ(n, 0u);
+  EXPECT_GE(timeGetTime() - start, 290u);
+
+  t.readTotalTimeoutConstant = 5000;
+  ASSERT_TRUE(p.SetCommTimeouts(t));
+  ASSERT_TRUE(line_->Write("RH= 45.3\r"));
+  start = timeGetTime();
+  ASSERT_TRUE(p.ReadFile(buf, sizeof buf, &n));  // the gap after the answer ends it
+  EXPECT_EQ(std::string(buf, n), "RH= 45.3\r");
+  EXPECT_LT(timeGetTime() - start, 4000u);
+}
+
+TEST_F(SerialPortPty, PurgeDropsPendingInputAndClearErrorCountsTheQueue) {
+  SerialPort p = OpenConfigured("COM3", "96,N,8,1");
+  ASSERT_TRUE(line_->Write("stale"));
+  ComStat st;
+  uint32_t errors = 77;
+  for (int i = 0; i < 200 && st.inQueue < 5; ++i, Sleep(5)) ASSERT_TRUE(p.ClearCommError(&errors, &st));
+  EXPECT_EQ(st.inQueue, 5u);
+  EXPECT_EQ(errors, 0u);
+  ASSERT_TRUE(p.PurgeComm(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR));
+  EXPECT_EQ(ReadAll(p), "");
+}
+
+TEST_F(SerialPortPty, RtsToggleAndTransmitEmptyWait) {
+  SerialPort p = OpenConfigured("COM3", "baud=19200 parity=N data=8 stop=1");
+  Dcb d;
+  ASSERT_TRUE(p.GetCommState(&d));
+  d.rtsControl = RtsControl::Toggle;
+  d.dtrControl = DtrControl::Disable;
+  ASSERT_TRUE(p.SetCommState(d));
+  uint32_t none = 0;
+  EXPECT_FALSE(p.WaitCommEvent(&none));  // no mask yet
+  ASSERT_TRUE(p.SetCommMask(EV_TXEMPTY));
+  EXPECT_FALSE(p.SetCommMask(0x0001));
+  uint32_t n = 0, ev = 0;
+  ASSERT_TRUE(p.WriteFile("1 SEND\r", 7, &n));
+  ASSERT_TRUE(p.WaitCommEvent(&ev));
+  EXPECT_EQ(ev, EV_TXEMPTY);
+  EXPECT_EQ(line_->ReadUntil("\r", 2000), "1 SEND\r");
+}
+
+TEST_F(SerialPortPty, DeviceThatGoesAwayFailsAndOpensAgainWhenBack) {
+  SerialPort p = OpenConfigured("COM3", "96,N,8,1");
+  ASSERT_TRUE(p.Valid());
+  line_->Hangup();
+  char buf[16];
+  uint32_t n = 0;
+  EXPECT_FALSE(p.ReadFile(buf, sizeof buf, &n));
+  EXPECT_FALSE(p.WriteFile("x", 1, &n));
+  EXPECT_FALSE(p.ClearCommError(nullptr, nullptr));
+  p.Close();
+  EXPECT_FALSE(SerialPort::Open("COM3").Valid());  // nothing under the name now
+
+  ASSERT_TRUE(line_->Restore());
+  p = OpenConfigured("COM3", "96,N,8,1");
+  ASSERT_TRUE(p.Valid());
+  ASSERT_TRUE(line_->Write("back"));
+  std::string got;
+  for (int i = 0; i < 200 && got.size() < 4; ++i, Sleep(5)) got += ReadAll(p);
+  EXPECT_EQ(got, "back");
+}
+
+TEST_F(SerialPortPty, ClosedPortRefusesEverything) {
+  SerialPort p;
+  char buf[4];
+  uint32_t n = 1;
+  Dcb d;
+  EXPECT_FALSE(p.ReadFile(buf, 4, &n));
+  EXPECT_EQ(n, 0u);
+  EXPECT_FALSE(p.WriteFile(buf, 4, &n));
+  EXPECT_FALSE(p.GetCommState(&d));
+  EXPECT_FALSE(p.PurgeComm(PURGE_RXCLEAR));
+  EXPECT_FALSE(p.ClearCommError(nullptr, nullptr));
+}
+
+}  // namespace
+}  // namespace plat
