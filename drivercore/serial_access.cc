@@ -57,8 +57,12 @@ bool SerialAccess::ReadLine(std::string* line, bool repeat) {
   }
   if (!complete && repeat) {
     if (++misses_ < kMaxMisses) {
+      // The re-open inside the reset must not clear the misses in a row, or the port would
+      // never be given up.
+      int misses = misses_;
       ResetPort();
       if (!Write(lastCommand_)) ResetPort();
+      misses_ = misses;
     } else {
       ClosePort();
       failed_ = true;

@@ -2,7 +2,8 @@
 // text (port_open.h), read without ever waiting, with the recovery rules the drivers rely on:
 // a failed write resets the port and is made once more; ReadLine with repeat counts missing
 // lines, resets the port and repeats the last command, and after five misses in a row closes the
-// port and marks it failed; the next failed read re-opens it.
+// port and marks it failed; the next failed read re-opens it. The resets between misses keep the
+// count (only a re-open after the port was given up, or the driver's own OpenPort, clears it).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,0 +1,235 @@
+// The drivers' port access on pseudo-terminals.
+#include "drivercore/serial_access.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "drivercore/port_open.h"
+#include "drivercore/transmitter_port.h"
+#include "platform/testing/pty_line.h"
+
+namespace drv {
+namespace {
+
+TEST(PlanPort, PortsFromTenUseTheDeviceNamespaceAndTheTextAfterTheColon) {
+  struct Case {
+    const char* settings;
+    bool namespaceForAll;
+    const char* device;
+    const char* definition;
+  };
+  const Case cases[] = {
+      {"COM12:96,N,8,1", false, "\\\\.\\COM12", "96,N,8,1"},
+      {"COM3:96,N,8,1", false, "COM3", "COM3:96,N,8,1"},
+      {"COM1: baud=9600 parity=N data=8 stop=1", false, "COM1", "COM1: baud=9600 parity=N data=8 stop=1"},
+      {"COM10:baud=19200 parity=N data=8 stop=1", false, "\\\\.\\COM10", "baud=19200 parity=N data=8 stop=1"},
+      {"COM2:19200,N,8,1", true, "\\\\.\\COM2", "COM2:19200,N,8,1"},
+      {"COM12", false, "\\\\.\\COM12", "COM12"},
+      {"COMx:96,N,8,1", false, "COM0", "COMx:96,N,8,1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    PortPlan p = PlanPort(c.settings, c.namespaceForAll);
+    EXPECT_EQ(p.device, c.device);
+    EXPECT_EQ(p.definition, c.definition);
+  }
+}
+
+class SerialAccessPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qrport.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    line_ = std::make_unique<plat::testing::PtyLine>(dir_ + "/line");
+    ASSERT_TRUE(line_->Ok());
+    line_->MapCom(3);
+    line_->MapCom(12);
+  }
+  void TearDown() override {
+    line_.reset();
+    rmdir(dir_.c_str());
+    unsetenv("QR_COM3");
+    unsetenv("QR_COM12");
+  }
+  speed_t LineSpeed() {
+    termios t{};
+    EXPECT_TRUE(line_->LineSettings(&t));
+    return cfgetospeed(&t);
+  }
+  // Lets bytes written by the far end reach the port's input queue.
+  void Settle() {
+    for (int i = 0; i < 100; ++i) {
+      plat::ComStat st;
+      if (!port_.Port().ClearCommError(nullptr, &st) || st.inQueue > 0) return;
+      usleep(2000);
+    }
+  }
+
+  std::string dir_;
+  std::unique_ptr<plat::testing::PtyLine> line_;
+  plat::ManualClock clock_;
+  SerialAccess port_{clock_};
+};
+
+TEST_F(SerialAccessPty, NamingAndDefinitionForPortTwelveAndPortThree) {
+  ASSERT_TRUE(port_.OpenPort("COM12:96,N,8,1"));
+  EXPECT_EQ(LineSpeed(), B9600);
+  port_.ClosePort();
+  ASSERT_TRUE(port_.OpenPort("COM3:48,E,7,1"));
+  EXPECT_EQ(LineSpeed(), B4800);
+  plat::Dcb d;
+  ASSERT_TRUE(port_.Port().GetCommState(&d));
+  EXPECT_TRUE(d.abortOnError);
+  EXPECT_EQ(d.parity, plat::Parity::Even);
+  EXPECT_EQ(d.byteSize, 7);
+  EXPECT_EQ(port_.PortSettings(), "COM3:48,E,7,1");
+  port_.ClosePort();
+  EXPECT_FALSE(port_.OpenPort("COM3:96,Q,8,1"));  // a bad definition leaves no port
+  EXPECT_FALSE(port_.IsOpen());
+  EXPECT_FALSE(port_.OpenPort("COM4:96,N,8,1"));
+}
+
+TEST_F(SerialAccessPty, WriteLineAppendsTheTerminatorOnlyWhenThereIsOne) {
+  ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
+  port_.SetLineTerminator('\r');
+  ASSERT_TRUE(port_.WriteLine("A?MOD"));
+  EXPECT_EQ(line_->ReadFor(100), "A?MOD\r");
+  EXPECT_EQ(port_.LastCommand(), "A?MOD\r");
+  port_.SetLineTerminator('\0');
+  ASSERT_TRUE(port_.WriteLine("A?MOD"));
+  EXPECT_EQ(line_->ReadFor(100), "A?MOD");
+}
+
+TEST_F(SerialAccessPty, CompleteLineIsCutAtItsTerminator) {
+  ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
+  port_.SetLineTerminator('\r');
+  ASSERT_TRUE(line_->Write("21.5\r22.0\r"));
+  Settle();
+  std::string got;
+  EXPECT_TRUE(port_.ReadLine(&got, true));
+  EXPECT_EQ(got, "21.5");
+  EXPECT_EQ(port_.ReadErrorCount(), 0);
+}
+
+TEST_F(SerialAccessPty, PartialLineWithoutRepeatIsCopiedAndNotCounted) {
+  ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
+  port_.SetLineTerminator('\r');
+  ASSERT_TRUE(line_->Write("21.5"));
+  Settle();
+  std::string got = "old";
+  EXPECT_FALSE(port_.ReadLine(&got, false));
+  EXPECT_EQ(got, "21.5");
+  EXPECT_EQ(port_.ReadErrorCount(), 0);
+  EXPECT_EQ(line_->ReadFor(50), "");  // nothing repeated
+}
+
+TEST_F(SerialAccessPty, PartialLineWithRepeatCountsResetsAndRepeatsTheCommand) {
+  ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
+  port_.SetLineTerminator('\r');
+  ASSERT_TRUE(port_.WriteLine("A?MOD"));
+  EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");
+  ASSERT_TRUE(line_->Write("21.5"));
+  Settle();
+  std::string got = "old";
+  EXPECT_FALSE(port_.ReadLine(&got, true));
+  EXPECT_EQ(got, "old");
+  EXPECT_EQ(port_.ReadErrorCount(), 1);
+  EXPECT_TRUE(port_.IsOpen());
+  EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");
+}
+
+TEST_F(SerialAccessPty, FiveMissesCloseThePortAndTheNextReadOpensItAgain) {
+  ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
+  port_.SetLineTerminator('\r');
+  ASSERT_TRUE(port_.WriteLine("A?MOD"));
+  // The far end takes each byte as it comes, as an instrument does (a purge drops what is unsent).
+  EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");
+  std::string got;
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_FALSE(port_.ReadLine(&got, true));
+    EXPECT_EQ(port_.ReadErrorCount(), i);
+    EXPECT_TRUE(port_.IsOpen());
+    EXPECT_FALSE(port_.PortFailed());
+    EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");  // repeated after the reset
+  }
+  EXPECT_FALSE(port_.ReadLine(&got, true));
+  EXPECT_FALSE(port_.IsOpen());
+  EXPECT_TRUE(port_.PortFailed());
+  EXPECT_EQ(line_->ReadFor(50), "");
+
+  // A read on the closed port fails, which resets (re-opens) the port.
+  EXPECT_FALSE(port_.ReadLine(&got, false));
+  EXPECT_TRUE(port_.IsOpen());
+  EXPECT_FALSE(port_.PortFailed());
+  EXPECT_EQ(port_.ReadErrorCount(), 0);
+}
+
+TEST_F(SerialAccessPty, SuccessfulOpenClearsCountAndFailure) {
+  ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
+  std::string got;
+  for (int i = 0; i < SerialAccess::kMaxMisses; ++i) port_.ReadLine(&got, true);
+  ASSERT_TRUE(port_.PortFailed());
+  ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
+  EXPECT_FALSE(port_.PortFailed());
+  EXPECT_EQ(port_.ReadErrorCount(), 0);
+}
+
+TEST_F(SerialAccessPty, ReadRawOnAClosedPortReopensIt) {
+  ASSERT_TRUE(port_.OpenPort("COM3:19,N,8,1"));
+  port_.ClosePort();
+  char buf[32];
+  EXPECT_EQ(port_.ReadRaw(buf, sizeof buf), 0u);
+  ASSERT_TRUE(port_.IsOpen());
+  ASSERT_TRUE(line_->Write("+021.37"));
+  Settle();
+  ASSERT_EQ(port_.ReadRaw(buf, sizeof buf), 7u);
+  EXPECT_EQ(std::string(buf, 7), "+021.37");
+}
+
+TEST_F(SerialAccessPty, FarEndThatDisappearsAndComesBack) {
+  ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
+  port_.SetLineTerminator('\r');
+  line_->Hangup();
+  std::string got;
+  EXPECT_FALSE(port_.ReadLine(&got, false));  // the failed read resets; nothing to open
+  EXPECT_FALSE(port_.IsOpen());
+  uint32_t before = clock_.NowMs();
+  EXPECT_FALSE(port_.WriteLine("A?MOD"));
+  EXPECT_GE(clock_.NowMs() - before, 100u);  // reset, 100 ms, one more try
+
+  ASSERT_TRUE(line_->Restore());
+  EXPECT_FALSE(port_.ReadLine(&got, false));  // this failed read re-opens the port
+  ASSERT_TRUE(port_.IsOpen());
+  ASSERT_TRUE(port_.WriteLine("A?MOD"));
+  EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");
+  ASSERT_TRUE(line_->Write("MOD 8\r"));
+  Settle();
+  EXPECT_TRUE(port_.ReadLine(&got, true));
+  EXPECT_EQ(got, "MOD 8");
+}
+
+TEST_F(SerialAccessPty, TransmitterVariantReportsTheOpenAndNeverResets) {
+  TransmitterPort t;
+  std::vector<bool> reports;
+  auto report = [&](bool opened) { reports.push_back(opened); };
+  EXPECT_FALSE(t.OpenPort("COM4:48,E,7,1", report));
+  ASSERT_TRUE(t.OpenPort("COM3:48,E,7,1", report));
+  EXPECT_EQ(reports, (std::vector<bool>{false, true}));
+  t.Write("SEND\r");
+  EXPECT_EQ(line_->ReadUntil("\r", 1000), "SEND\r");
+  ASSERT_TRUE(line_->Write("RH= 45.3"));
+  char buf[64];
+  uint32_t n = 0;
+  for (int i = 0; i < 100 && n == 0; ++i, usleep(2000)) n = t.Read(buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, n), "RH= 45.3");
+  line_->Hangup();
+  EXPECT_EQ(t.Read(buf, sizeof buf), 0u);
+  EXPECT_TRUE(t.IsOpen());  // no reset of its own
+}
+
+}  // namespace
+}  // namespace drv
