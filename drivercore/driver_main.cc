@@ -1,0 +1,152 @@
+#include "drivercore/driver_main.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "chanmgr/chanmgr.h"
+#include "drivercore/channel_table.h"
+#include "drivercore/command_line.h"
+#include "drivercore/driver_threads.h"
+#include "platform/clock.h"
+#include "platform/crash_filter.h"
+#include "platform/named_event.h"
+#include "platform/process.h"
+#include "platform/threads.h"
+
+namespace drv {
+namespace {
+
+void ReportCrash(const plat::CrashRecord& r) {
+  ExceptionRecord e{r.signal, r.faultAddress, r.backtrace};
+  SetExceptionError(&e);
+}
+
+void Quit() { EndProcess(0); }
+
+bool ReadDebugMode() {
+  int id = SearchV("_DebugMode_");
+  if (id < 0) return false;
+  float value = 0;
+  GetV(id, &value, 0);
+  return value != 0;
+}
+
+}  // namespace
+
+// Process-wide state of one running driver; it lives as long as the process.
+class Skeleton {
+ public:
+  explicit Skeleton(Driver& driver) : driver_(driver), table_(GetMAXVAR()) {}
+
+  int Run(int argc, char** argv) {
+    plat::SetCurrentThreadPriority(plat::ThreadPriority::TimeCritical);
+    char eventName[40] = {};
+    plat::NamedEvent cycle = plat::NamedEvent::Open(GetEventString(500, eventName));
+    if (!cycle.Valid()) return Fail();
+    driver_.sessionIndex_ = ComputeSessionIndex();
+    driver_.sessionSuffix_ = SessionSuffix(driver_.sessionIndex_);
+    driver_.debugMode_ = ReadDebugMode();
+    DriverArguments args = ParseDriverArguments(argc, argv);
+    if (!driver_.OpenDevice(&args.parameter)) return Fail();
+    PublishModuleVariable(args.parameter);
+    SetFlags(driver_.Settings().moduleFlags | 2);
+    if (!StartMessageThread()) return Fail();
+    if (!table_.RegisterChannels(driver_, args.onlyList, driver_.SessionSuffix(), &messageThread_))
+      return Fail();
+    SetNumSession(driver_.sessionIndex_);
+    SetEtatLoad(true);
+    if (WatchdogOn()) StartWatchdog();
+    CycleLoop(cycle);
+    return Fail();
+  }
+
+ private:
+  bool WatchdogOn() {
+    return std::atomic_ref<bool>(driver_.Settings().watchdogEnabled).load(std::memory_order_relaxed);
+  }
+
+  void PublishModuleVariable(const std::string& parameter) {
+    std::string name = ModuleVariableName(plat::ModuleBaseName(), driver_.sessionIndex_);
+    int id = CreateV(name.c_str(), kTypeText, false);
+    if (id >= 0) SetV(id, parameter.c_str(), true, 0, 0);
+  }
+
+  bool StartMessageThread() {
+    messageThread_ = plat::StartThread(
+        [this] {
+          plat::PrepareThreadForCrashFilter();
+          RunMessageLoop(driver_, table_, &Quit);
+        },
+        plat::ThreadPriority::TimeCritical);
+    threadsStarted_ = messageThread_ != 0;
+    if (threadsStarted_) SetIdThreadMsg(messageThread_);
+    return threadsStarted_;
+  }
+
+  void StartWatchdog() {
+    lastCycle_.store(plat::timeGetTime(), std::memory_order_relaxed);
+    plat::StartThread(
+        [this] {
+          plat::PrepareThreadForCrashFilter();
+          if (WatchCycles(plat::SystemClock(), driver_.Settings().watchdogEnabled, lastCycle_)) {
+            SetError("Driver Timing error", true);
+            EndProcess(1);
+          }
+        },
+        plat::ThreadPriority::TimeCritical);
+  }
+
+  void CycleLoop(plat::NamedEvent& cycle) {
+    const bool selfRelease = !(driver_.Settings().moduleFlags & 2);
+    while (cycle.Wait(plat::kInfinite) == plat::WaitResult::Signaled) {
+      if (WatchdogOn()) lastCycle_.store(plat::timeGetTime(), std::memory_order_relaxed);
+      if (selfRelease && TestForFreeMyself()) {
+        driver_.CloseDevice();
+        EndProcess(0);
+      }
+      table_.RunCycle(driver_);
+    }
+  }
+
+  int Fail() {
+    SetEtatLoad(false);
+    if (threadsStarted_) EndProcess(1);
+    return 1;
+  }
+
+  Driver& driver_;
+  ChannelTable table_;
+  uint32_t messageThread_ = 0;
+  bool threadsStarted_ = false;
+  std::atomic<uint32_t> lastCycle_{0};
+};
+
+int DriverMain(Driver& driver, int argc, char** argv) {
+  InstallDriverCrashFilter();
+  auto* skeleton = new Skeleton(driver);  // never freed: the helper threads use it to the end
+  return skeleton->Run(argc, argv);
+}
+
+int ComputeSessionIndex() {
+  const int self = GetIdModule();
+  char name[40] = {};
+  snprintf(name, sizeof name, "%s", GetModuleName(self));
+  if (name[0] == '\0') return 0;
+  int same = 0;
+  for (int id = 0; id < kMaxModules; ++id) {
+    if (id != self && strcasecmp(GetModuleName(id), name) == 0) ++same;
+  }
+  return same;
+}
+
+bool InstallDriverCrashFilter() { return plat::InstallCrashFilter(&ReportCrash); }
+
+void EndProcess(int code) {
+  fflush(nullptr);
+  _exit(code);
+}
+
+}  // namespace drv
