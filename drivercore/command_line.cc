@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "platform/process.h"
+
 namespace drv {
 
 DriverArguments ParseDriverArguments(int argc, const char* const* argv) {
@@ -32,5 +34,7 @@ std::string SessionSuffix(int sessionIndex) {
 std::string ModuleVariableName(std::string_view programBaseName, int sessionIndex) {
   return std::string(programBaseName.substr(0, 22)) + SessionSuffix(sessionIndex);
 }
+
+std::string ModuleVariableName(int sessionIndex) { return ModuleVariableName(plat::ModuleBaseName(), sessionIndex); }
 
 }  // namespace drv

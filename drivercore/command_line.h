@@ -25,5 +25,7 @@ std::string SessionSuffix(int sessionIndex);
 
 // The program's base name cut to 22 characters, then the session suffix.
 std::string ModuleVariableName(std::string_view programBaseName, int sessionIndex);
+// The same for the running program (its file name without folder and extension).
+std::string ModuleVariableName(int sessionIndex);
 
 }  // namespace drv

@@ -1,5 +1,5 @@
 // What a driver program is made of: its channel table, its settings and the nine hooks that the
-// skeleton (driver_main.h) calls. A driver derives from Driver, implements the hooks and hands an
+// skeleton (skeleton.h) calls. A driver derives from Driver, implements the hooks and hands an
 // instance to DriverMain from its main.
 #pragma once
 #include <cstdint>

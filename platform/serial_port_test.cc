@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "platform/test_temp_dir.h"
+
 namespace plat {
 namespace {
 
@@ -109,6 +111,21 @@ TEST(ComPortDevice, EnvironmentOverridesAndNoneMapsToNothing) {
   EXPECT_FALSE(SerialPort::Open("COM7").Valid());
   EXPECT_EQ(ComPortDevice(0), "");
   unsetenv("QR_COM7");
+}
+
+TEST(ComPortDevice, PortMapFileGivesTheDeviceAndTheEnvironmentWins) {
+  testing::TempDir dir;
+  std::string map = dir.Write("ports.ini", "[Ports]\r\nCOM5 = /dev/ttyUSB0\r\ncom6=none\r\n");
+  setenv("QR_PORTMAP", map.c_str(), 1);
+  unsetenv("QR_COM5");
+  unsetenv("QR_COM6");
+  EXPECT_EQ(ComPortDevice(5), "/dev/ttyUSB0");
+  EXPECT_EQ(ComPortDevice(6), "");
+  EXPECT_EQ(ComPortDevice(8), "/dev/ttyS7");
+  setenv("QR_COM5", "/dev/pts/9", 1);
+  EXPECT_EQ(ComPortDevice(5), "/dev/pts/9");
+  unsetenv("QR_COM5");
+  unsetenv("QR_PORTMAP");
 }
 
 TEST(LineErrorLatch, CountsSinceTheBaseLineBecomeTheErrorWordUntilTaken) {

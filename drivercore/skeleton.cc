@@ -1,4 +1,4 @@
-#include "drivercore/driver_main.h"
+#include "drivercore/skeleton.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -13,7 +13,6 @@
 #include "platform/clock.h"
 #include "platform/crash_filter.h"
 #include "platform/named_event.h"
-#include "platform/process.h"
 #include "platform/threads.h"
 
 namespace drv {
@@ -69,7 +68,7 @@ class Skeleton {
   }
 
   void PublishModuleVariable(const std::string& parameter) {
-    std::string name = ModuleVariableName(plat::ModuleBaseName(), driver_.sessionIndex_);
+    std::string name = ModuleVariableName(driver_.sessionIndex_);
     int id = CreateV(name.c_str(), kTypeText, false);
     if (id >= 0) SetV(id, parameter.c_str(), true, 0, 0);
   }
