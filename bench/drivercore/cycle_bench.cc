@@ -21,8 +21,8 @@ constexpr int kRepeats = 15;
 
 class TrivialDevice : public drv::Driver {
  public:
-  TrivialDevice() : Driver(Settings()) {}
-  static drv::DriverSettings Settings() {
+  TrivialDevice() : Driver(Initial()) {}
+  static drv::DriverSettings Initial() {
     drv::DriverSettings s;
     s.channelCount = kChannels;
     return s;
