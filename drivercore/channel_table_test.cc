@@ -8,6 +8,7 @@
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
 #include "platform/test_temp_dir.h"
+#include "platform/thread_queue.h"
 
 namespace drv {
 namespace {
@@ -51,7 +52,11 @@ const std::vector<ChannelDef> kTable = {{"Temper_V", false, 2, 0}, {"Humid_V", f
 
 class ChannelTableTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(instance_.Ready()); }
+  void SetUp() override {
+    ASSERT_TRUE(instance_.Ready());
+    ASSERT_TRUE(plat::EnsureMessageQueue());
+    thread_ = plat::GetCurrentThreadId();
+  }
   bool Register(TableDriver& d, const std::vector<std::string>& only = {}, const std::string& suffix = "") {
     return table_.RegisterChannels(d, only, suffix, &thread_);
   }

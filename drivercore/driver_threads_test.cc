@@ -50,7 +50,8 @@ TEST(WatchCycles, WrapOfTheMillisecondCounterIsNoTimeout) {
   EXPECT_EQ(clock.NowMs() - 0xFFFFF000u, 6200u);
 }
 
-TEST(WatchCycles, CyclesKeepItQuietAndDisablingEndsIt) {
+// Virtual time that only moves when the test moves it, the watchdog sleeping in its own thread.
+TEST(WatchCycles, CyclesKeepItQuietUntilTheyStop) {
   plat::ManualClock clock(0, false);
   bool enabled = true;
   std::atomic<uint32_t> last{0};
@@ -58,14 +59,27 @@ TEST(WatchCycles, CyclesKeepItQuietAndDisablingEndsIt) {
   std::thread watchdog([&] { result = WatchCycles(clock, enabled, last); });
   for (int cycle = 0; cycle < 100; ++cycle) {  // 20 s of cycles, 200 ms apart
     while (clock.Sleepers() == 0) std::this_thread::yield();
+    last = clock.NowMs() + 200;
     clock.Advance(200);
-    last = clock.NowMs();
-    // The sleeper has woken once the count drops or time was taken; wait for the next sleep.
-    while (clock.Sleepers() != 0 && result == -1) std::this_thread::yield();
   }
   EXPECT_EQ(result, -1);
-  std::atomic_ref<bool>(enabled).store(false);
+  while (result == -1) {  // the cycles stop
+    if (clock.Sleepers() > 0) clock.Advance(200);
+    std::this_thread::yield();
+  }
+  watchdog.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_GT(clock.NowMs() - last, 6000u);
+}
+
+TEST(WatchCycles, DisablingEndsTheWatch) {
+  plat::ManualClock clock(0, false);
+  bool enabled = true;
+  std::atomic<uint32_t> last{0};
+  std::atomic<int> result{-1};
+  std::thread watchdog([&] { result = WatchCycles(clock, enabled, last); });
   while (clock.Sleepers() == 0) std::this_thread::yield();
+  std::atomic_ref<bool>(enabled).store(false);
   clock.Advance(200);
   watchdog.join();
   EXPECT_EQ(result, 0);
