@@ -75,10 +75,12 @@ TEST_F(Driver, LongProgramNameIsCutTo22Characters) {
 }
 
 TEST_F(Driver, SelfReleaseIsTestedEveryCycleUnlessTheFlagSaysNo) {
+  // One after the other: two instances starting at the same moment may count each other.
   size_t plain = Start("", "");
-  size_t keep = Start("", "keep");
-  int idPlain = LoadedModule(plain), idKeep = LoadedModule(keep);
+  int idPlain = LoadedModule(plain);
   ASSERT_GE(idPlain, 0);
+  size_t keep = Start("", "keep");
+  int idKeep = LoadedModule(keep);
   ASSERT_GE(idKeep, 0);
   ModuleInfo m{};
   ASSERT_TRUE(GetModuleInfo(idKeep, &m));
@@ -209,8 +211,8 @@ class DriverWithoutCycles : public DriverFixture {
 
 TEST_F(DriverWithoutCycles, WatchdogEndsTheDriverOnlyWhenEnabled) {
   size_t watched = Start("");
-  size_t free = Start("", "nowatchdog");
   ASSERT_GE(LoadedModule(watched), 0);
+  size_t free = Start("", "nowatchdog");
   ASSERT_GE(LoadedModule(free), 0);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(ExitCode(watched, 9000), 1);
