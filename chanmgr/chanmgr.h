@@ -59,7 +59,7 @@ constexpr int kMaxNameLength = 24;
 constexpr int kMaxTextLength = 179;
 constexpr int kMaxParamsLength = 399;
 // Subscriptions per variable (distinct threads); SetVNotify fails beyond.
-constexpr int kMaxSubscribers = 8;
+constexpr int kMaxSubscribers = 16;
 // The gateway server has six pipe instances; bit i of row bytes 368/369 belongs to instance i.
 constexpr uint8_t kAllPipeInstances = 0x3F;
 // SetFlagsVoie: the variable is shared with the gateways (row byte 341 non-zero).
@@ -203,7 +203,9 @@ int GetStateV(int index);
 
 // Subscribes (`on` true) or unsubscribes the thread *threadId (null: the calling thread) to the
 // variable's changes: each notifying write posts 1026 to it, wParam the index, lParam the float's
-// bits (0 for a text). false for a bad index, no module, or kMaxSubscribers already taken.
+// bits (0 for a text). A thread that subscribes itself gets its message queue at once, so that
+// no change is lost before its first GetMessage. false for a bad index, no module, or
+// kMaxSubscribers already taken.
 bool SetVNotify(int index, bool on, const uint32_t* threadId);
 
 // The subscription of thread *threadId (null: the calling thread) on the variable no longer gets

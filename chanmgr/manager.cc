@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -101,7 +102,8 @@ int AdvanceRamps(Table& t, uint64_t nowMs) {
       if (!lock) return moved;
       // Cleared before the walk: a ramp started meanwhile sets it again.
       if (next == 0) t.header->rampsRunning = 0;
-      for (; next < t.maxVar && count < kBatch; ++next) {
+      // A bounded stretch of rows per hold of the lock keeps writers' waits short.
+      for (int end = std::min(next + 2048, t.maxVar); next < end && count < kBatch; ++next) {
         VarRecord& v = t.rows[next];
         if (!Ramping(v) || !LiveRow(t, next)) continue;
         if (v.receiverMark != 0) continue;  // a gateway's copy: its source moves it

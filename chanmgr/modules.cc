@@ -70,13 +70,30 @@ bool NameMatches(const char* a, const char* b) { return plat::Cp1252EqualNoCase(
 }  // namespace
 
 int SweepDeadModules(Table& t, const char* name) {
+  // Whether a process runs is asked outside the lock (it reads /proc); an entry is dropped only
+  // if it still holds the process that was found ended.
+  ModuleEntry seen[kMaxModules];
+  {
+    Locked lock(&t);
+    if (!lock) return 0;
+    std::memcpy(seen, t.header->modules, sizeof(seen));
+  }
+  bool ended[kMaxModules] = {};
+  bool any = false;
+  for (int m = 0; m < kMaxModules; ++m) {
+    const ModuleEntry& e = seen[m];
+    ended[m] = e.used && (!name || NameMatches(e.name, name)) && !ModuleAlive(e);
+    any |= ended[m];
+  }
+  if (!any) return 0;
   Locked lock(&t);
   if (!lock) return 0;
   int removed = 0;
   for (int m = 0; m < kMaxModules; ++m) {
     const ModuleEntry& e = t.header->modules[m];
-    if (!e.used || (name && !NameMatches(e.name, name)) || ModuleAlive(e)) continue;
-    removed += DropModule(t, m);
+    if (ended[m] && e.used && e.pid == seen[m].pid && e.startTime == seen[m].startTime) {
+      removed += DropModule(t, m);
+    }
   }
   return removed;
 }

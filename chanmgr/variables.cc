@@ -249,6 +249,9 @@ bool SetVNotify(int index, bool on, const uint32_t* threadId) {
   uint32_t tid = ResolveThread(threadId);
   int me = MyModule();
   if (tid == 0 || me < 0) return false;
+  // A thread that subscribes itself gets its queue now: a change posted before its first
+  // GetMessage would otherwise find no queue and be lost.
+  if (on && tid == plat::GetCurrentThreadId() && !plat::EnsureMessageQueue()) return false;
   return OnLiveRow(index, false, [&](Table& t, int r) {
     RowLocal& l = t.locals[r];
     Subscriber* s = FindSub(l, tid);

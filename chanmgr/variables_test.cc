@@ -253,6 +253,14 @@ TEST_F(Variables, DeadCreatorsVariablesGoAwayAndFreeVarDropsThemAtOnce) {
   EXPECT_EQ(GetPtrVar()[0].removedBits & kAllPipeInstances, kAllPipeInstances);
 }
 
+TEST(Restart, ARestartedProgramMakesItsVariablesAgainAtOnce) {
+  PrivateInstance instance(InstanceOptions{.sweepPeriod = 60000});
+  ASSERT_TRUE(instance.Ready());
+  ASSERT_EQ(InChild([] { return CreateV("Drv_V", kTypeNumeric, false) >= 0 ? 0 : 1; }), 0);
+  // The next instance (same program) comes before the manager's sweep: its own start sweeps.
+  EXPECT_EQ(InChild([] { return CreateV("Drv_V", kTypeNumeric, false) >= 0 ? 0 : 1; }), 0);
+}
+
 TEST_F(Variables, OperatorVariablesOutliveTheirMaker) {
   EXPECT_EQ(InChild([] { return CreateManagedV("Consigne", kTypeNumeric) >= 0 ? 0 : 1; }), 0);
   EXPECT_EQ(FreeVar(), 0);

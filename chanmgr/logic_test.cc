@@ -1,0 +1,112 @@
+// Pure pieces: ramp arithmetic, the settings file, chanctl's output forms.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include "chanmgr/chanctl_format.h"
+#include "chanmgr/ramps.h"
+#include "chanmgr/settings.h"
+
+namespace chanmgr {
+namespace {
+
+float ValueOf(const VarRecord& v) {
+  float f;
+  std::memcpy(&f, v.value, sizeof f);
+  return f;
+}
+
+TEST(Ramp, StraightLineToTheTargetThenStops) {
+  VarRecord v{};
+  StartRamp(v, 20, 80, 60, true, 1000000);
+  EXPECT_EQ(ValueOf(v), 20.0f);
+  EXPECT_FLOAT_EQ(RampSlopePerMinute(v), 60.0f);
+  EXPECT_EQ(RampRemainingMs(v, 1000000 + 15000), 45000u);
+  EXPECT_TRUE(AdvanceRamp(v, 1000000 + 30000));
+  EXPECT_FLOAT_EQ(ValueOf(v), 50.0f);
+  EXPECT_TRUE(Ramping(v));
+  EXPECT_TRUE(AdvanceRamp(v, 1000000 + 61000));
+  EXPECT_EQ(ValueOf(v), 80.0f);
+  EXPECT_FALSE(Ramping(v));
+  EXPECT_FALSE(AdvanceRamp(v, 1000000 + 62000));
+  EXPECT_EQ(RampSlopePerMinute(v), 0.0f);
+}
+
+TEST(Ramp, ClockBeforeTheStartAndHugeDurationsStayInBounds) {
+  VarRecord v{};
+  StartRamp(v, 5, -5, 10, false, 50000);
+  EXPECT_EQ(RampValue(v, 40000), 5.0f) << "wall clock stepped back";
+  EXPECT_EQ(RampRemainingMs(v, 40000), 10000u);
+  EXPECT_FLOAT_EQ(RampSlopePerMinute(v), -60.0f);
+  StartRamp(v, 0, 1, std::numeric_limits<int32_t>::max(), false, 0);
+  EXPECT_GT(v.rampDurationMs, 4000000000u) << "cut to what 32 bits of ms hold";
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  std::string path_ = "/tmp/chanmgr_settings_" + std::to_string(getpid()) + ".ini";
+  void Write(const std::string& text) { std::ofstream(path_) << text; }
+  void TearDown() override { unlink(path_.c_str()); }
+};
+
+TEST_F(SettingsFile, AbsentFileGivesTheDefaults) {
+  Settings s = ReadSettings(path_);
+  EXPECT_EQ(s.maxVar, 16384);
+  EXPECT_EQ(s.period500, 500u);
+  EXPECT_EQ(s.period501, 500u);
+  EXPECT_EQ(s.period100, 100u);
+  EXPECT_EQ(s.language, "FR");
+  EXPECT_EQ(s.lcid, 1036);
+  EXPECT_EQ(s.appName, "Quorrel");
+  EXPECT_EQ(s.session, 1);
+  for (const std::string& p : s.paths) EXPECT_EQ(p.back(), '/');
+  EXPECT_NE(s.paths[3].find("/Drivers/"), std::string::npos);
+}
+
+TEST_F(SettingsFile, KeysAreReadAndBroughtIntoRange) {
+  Write("[table]\nmaxvar=3\n[Events]\nPeriod500=250 ; fast\nPeriod501=0\n"
+        "[Paths]\nPath7=/opt/q\\drivers\nPath3=prog\n"
+        "[General]\nLanguage=EN\nLCID=1033\nAppName=\"Labo 3\"\nSession=7\n"
+        "[Journal]\nFile=/tmp/j.txt\nMaxKB=64\n");
+  Settings s = ReadSettings(path_);
+  EXPECT_EQ(s.maxVar, 16) << "at least 16 rows";
+  EXPECT_EQ(s.period500, 250u);
+  EXPECT_EQ(s.period501, 1u) << "at least 1 ms";
+  EXPECT_EQ(s.paths[3], "/opt/q/drivers/");
+  EXPECT_EQ(s.paths[2].substr(s.paths[2].size() - 6), "/prog/") << "below the installation";
+  EXPECT_EQ(s.language, "EN");
+  EXPECT_EQ(s.lcid, 1033);
+  EXPECT_EQ(s.appName, "Labo 3");
+  EXPECT_EQ(s.session, 7);
+  EXPECT_EQ(s.journal, "/tmp/j.txt");
+  EXPECT_EQ(s.journalMaxKB, 64);
+}
+
+TEST(ChanctlFormat, LinesAndJson) {
+  char num[180] = {};
+  float f = 21.5f;
+  std::memcpy(num, &f, 4);
+  EXPECT_EQ(GetLine("Temper_V", kTypeNumeric, num, kValid), "Temper_V = 21.5");
+  EXPECT_EQ(GetLine("Temper_V", kTypeNumeric, num, kInError), "Temper_V = 21.5 [error]");
+  EXPECT_EQ(GetLine("D\xE9" "faut", kTypeText, "Porte ouverte", kValid), "Défaut = Porte ouverte");
+  EXPECT_EQ(JsonLine("T", kTypeOnOff, num, kValid),
+            "{\"name\":\"T\",\"type\":\"onoff\",\"value\":21.5,\"state\":1}");
+  EXPECT_EQ(JsonString("a\"b\\c\n\xE9"), "\"a\\\"b\\\\c\\u000a\xC3\xA9\"");
+  f = std::numeric_limits<float>::quiet_NaN();
+  std::memcpy(num, &f, 4);
+  EXPECT_NE(JsonLine("T", kTypeNumeric, num, kValid).find("\"value\":null"), std::string::npos);
+  EXPECT_EQ(ParseNumber("12.5"), 12.5f);
+  EXPECT_EQ(ParseNumber("-3e2"), -300.0f);
+  EXPECT_FALSE(ParseNumber("12abc"));
+  EXPECT_FALSE(ParseNumber(""));
+  EXPECT_EQ(TypeFromName("text"), kTypeText);
+  EXPECT_EQ(TypeFromName("float"), 0);
+  EXPECT_EQ(TypeName(7), "7");
+}
+
+}  // namespace
+}  // namespace chanmgr
