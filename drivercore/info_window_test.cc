@@ -63,6 +63,21 @@ TEST_F(InfoWindowTest, TemplateIsTheDriversWindow) {
   EXPECT_EQ(w.CtlColor(103, ui::CtlType::Static).brush, w.PatternBrush());
 }
 
+TEST_F(InfoWindowTest, TheDriversWindowIsClosedByItsUser) {
+  std::atomic<bool> done{false};
+  std::thread driver([&] {
+    ShowInformationWindow();
+    done = true;
+  });
+  ui::Dialog* w = ui::WaitForOpenWindow("Pilot Informations", 5000);
+  ASSERT_TRUE(w);
+  EXPECT_FALSE(done);  // the driver's thread waits for the window
+  w->Click(ui::IDOK);
+  driver.join();
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(ui::FindOpenWindow("Pilot Informations"));
+}
+
 TEST(InfoWindowUndriven, TwoRequestsShowTheWindowTwiceOneAfterTheOther) {
   plat::testing::TempDir dir;
   setenv("QR_UI", "headless", 1);

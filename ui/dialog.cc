@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "ui/backend.h"
 
@@ -11,6 +12,12 @@ namespace ui {
 namespace {
 
 bool IsEdit(const ControlState& c) { return c.def.kind == Kind::Edit; }
+
+// The open windows, oldest first (UI thread only).
+std::vector<Dialog*>& OpenWindows() {
+  static auto* list = new std::vector<Dialog*>;
+  return *list;
+}
 
 }  // namespace
 
@@ -80,6 +87,7 @@ bool Dialog::Open(bool modal) {
   }
   TheBackend().Show(*this);
   if (tpl_.style & wstyle::Foreground) SetForeground();
+  OpenWindows().push_back(this);
   {
     std::lock_guard<std::mutex> lock(waitMu_);
     openFlag_ = true;
@@ -138,6 +146,7 @@ void Dialog::EndWindow(int code) {
     parent_->WindowChanged();
   }
   open_ = false;
+  std::erase(OpenWindows(), this);
   focused = kNoId;
   closeCode_ = code;
   {
@@ -665,6 +674,25 @@ CtlType Dialog::TypeOf(Kind k) {
     case Kind::DropList: return CtlType::ListBox;
     case Kind::Button: return CtlType::Button;
     default: return CtlType::Static;
+  }
+}
+
+Dialog* FindOpenWindow(std::string_view caption) {
+  Dialog* found = nullptr;
+  RunOnUi([&] {
+    auto& list = OpenWindows();
+    for (auto it = list.rbegin(); it != list.rend() && !found; ++it)
+      if ((*it)->Caption() == caption) found = *it;
+  });
+  return found;
+}
+
+Dialog* WaitForOpenWindow(std::string_view caption, uint32_t timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    if (Dialog* d = FindOpenWindow(caption)) return d;
+    if (std::chrono::steady_clock::now() >= end) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 

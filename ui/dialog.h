@@ -236,6 +236,13 @@ class Dialog {
   std::shared_ptr<Dialog*> alive_;
 };
 
+// The open window with this caption, the most recently opened first; null when none. For tests
+// that drive a window a program made itself (a driver's configuration dialog): the pointer is
+// good while that window stays open.
+Dialog* FindOpenWindow(std::string_view caption);
+// The same, waiting up to timeoutMs for it to open (not on the UI thread).
+Dialog* WaitForOpenWindow(std::string_view caption, uint32_t timeoutMs);
+
 // Screen size in pixels.
 void ScreenSize(int* w, int* h);
 // Visible on screen (false for null).
