@@ -154,7 +154,6 @@ void Client::PollThread() {
 }
 
 void Client::MessageLoop() {
-  if (closeAll_ >= 0) SetVNotify(closeAll_, true, nullptr);
   plat::Msg msg{};
   while (plat::GetMessage(&msg) > 0) {
     if (msg.message != kMsgChange) continue;
@@ -178,6 +177,8 @@ void Client::Run() {
   if (!tick_.Valid()) ShowBoxAndExit(MessageText(Text::NoEnvironment, french_), remote_, kExitDone);
   plat::EnsureMessageQueue();
   mainThread_ = plat::GetCurrentThreadId();
+  // Watched before the link is set up, so that a change made meanwhile waits in the queue.
+  if (closeAll_ >= 0) SetVNotify(closeAll_, true, nullptr);
   RegisterShared();
   if (Connect()) {
     if (testNetServ_ >= 0) {

@@ -66,6 +66,11 @@ void ConnectionThread(plat::PipeServer* server, int instance) {
 int main(int argc, char** argv) {
   if (argc > 1) return gateway::AdminMain(argc, argv, gateway::AdminRole::Server);
   gateway::ManagerTable().Rows();  // the table size, read once at start
+  // "CloseAll" is watched from the start, so that a change made while the pipe is being set up
+  // (say, right after "TestNetServ" shows the server up) is not missed.
+  plat::EnsureMessageQueue();
+  int closeAll = OpenV("CloseAll");
+  if (closeAll >= 0) SetVNotify(closeAll, true, nullptr);
   gConnexionsIndex = OpenV("_Connexions_");
   if (gConnexionsIndex >= 0) {
     float zero = 0;
@@ -89,12 +94,9 @@ int main(int argc, char** argv) {
   AddJournal(0, "Linkserv: gateway pipe VOXWIN ready", false);
   for (int i = 0; i < gateway::kPipeInstances; ++i)
     std::thread(ConnectionThread, server.get(), i).detach();
-  int closeAll = OpenV("CloseAll");
   if (closeAll < 0) {
     for (;;) pause();
   }
-  plat::EnsureMessageQueue();
-  SetVNotify(closeAll, true, nullptr);
   plat::Msg msg{};
   while (plat::GetMessage(&msg) > 0) {
     if (msg.message == kMsgChange && int(msg.wParam) == closeAll) break;
