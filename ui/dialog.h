@@ -36,7 +36,7 @@ struct ControlState {
   int sel = -1;
   int rangeMin = 0, rangeMax = 100, pos = 0;
   std::optional<Font> font;
-  int justify = 0;  // 0 left, 1 centre, 2 right (edit fields bound by the numeric controls)
+  int justify = 0;  // numeric fields: 0 left, 1 centre, 2 right (FLTK inputs show all left)
 };
 
 // An object bound to one control of a dialog (the numeric fields): it sees the control's

@@ -288,130 +288,78 @@ void SetWmState(Fl_Window* w, const char* state, bool on) {
 
 int Px(int du, int base, int div) { return du * base / div; }
 
-Fl_Widget* MakeWidget(Dialog& d, int index) {
-  const ControlState& s = d.Controls()[index];
-  const Control& c = s.def;
-  int x = Px(c.x, d.geo.cx, 4), y = Px(c.y, d.geo.cy, 8);
-  int w = std::max(1, Px(c.w, d.geo.cx, 4)), h = std::max(1, Px(c.h, d.geo.cy, 8));
-  Fl_Widget* wd = nullptr;
-  Bound* b = nullptr;
-  auto click = [](Fl_Widget* w, void* p) {
-    Bound* bb = static_cast<Bound*>(p);
-    (void)w;
-    bb->d->Click(bb->Id());
-  };
-  switch (c.kind) {
-    case Kind::Button: {
-      auto* x1 = new Focusing<Fl_Button>(x, y, w, h);
-      x1->callback(click, static_cast<Bound*>(x1));
-      wd = x1;
-      b = x1;
-      break;
-    }
-    case Kind::CheckBox: {
-      auto* x1 = new Focusing<Fl_Check_Button>(x, y, w, h);
-      x1->callback(click, static_cast<Bound*>(x1));
-      wd = x1;
-      b = x1;
-      break;
-    }
-    case Kind::Radio: {
-      auto* x1 = new Focusing<Fl_Round_Button>(x, y, w, h);
-      x1->callback(click, static_cast<Bound*>(x1));
-      wd = x1;
-      b = x1;
-      break;
-    }
-    case Kind::Edit: {
-      if ((c.style & style::ReadOnly) && (c.style & (style::Center | style::Right))) {
-        auto* x1 = new Painted(x, y, w, h);
-        wd = x1;
-        b = x1;
-        break;
-      }
-      Fl_Input* in;
-      if (c.style & style::MultiLine) {
-        auto* x1 = new Focusing<Fl_Multiline_Input>(x, y, w, h);
-        in = x1;
-        b = x1;
-      } else {
-        auto* x1 = new Focusing<Fl_Input>(x, y, w, h);
-        in = x1;
-        b = x1;
-      }
-      if (c.style & style::ReadOnly) in->readonly(1);
-      in->when(FL_WHEN_CHANGED);
-      in->callback(
-          [](Fl_Widget* w, void* p) {
-            Bound* bb = static_cast<Bound*>(p);
-            std::string t = plat::Utf8ToCp1252(static_cast<Fl_Input*>(w)->value());
-            std::string clean;
-            for (char ch : t) {
-              if ((bb->State().def.style & style::Number) && !std::isdigit(static_cast<unsigned char>(ch))) continue;
-              clean += ch;
-            }
-            bb->d->TextEdited(bb->Id(), clean);
-          },
-          b);
-      wd = in;
-      break;
-    }
-    case Kind::DropList: {
-      auto* x1 = new Focusing<Fl_Choice>(x, y, w, Px(12, d.geo.cy, 8) + 4);
-      x1->callback(
-          [](Fl_Widget* w, void* p) {
-            Bound* bb = static_cast<Bound*>(p);
-            bb->d->SelectItem(bb->Id(), static_cast<Fl_Choice*>(w)->value());
-          },
-          static_cast<Bound*>(x1));
-      wd = x1;
-      b = x1;
-      break;
-    }
-    case Kind::ListBox: {
-      auto* x1 = new Focusing<Fl_Hold_Browser>(x, y, w, h);
-      x1->format_char(0);
-      x1->callback(
-          [](Fl_Widget* w, void* p) {
-            Bound* bb = static_cast<Bound*>(p);
-            bb->d->SelectItem(bb->Id(), static_cast<Fl_Hold_Browser*>(w)->value() - 1);
-          },
-          static_cast<Bound*>(x1));
-      wd = x1;
-      b = x1;
-      break;
-    }
-    case Kind::Progress: {
-      auto* x1 = new Focusing<Fl_Progress>(x, y, w, h);
-      x1->selection_color(fl_rgb_color(40, 110, 210));
-      wd = x1;
-      b = x1;
-      break;
-    }
-    case Kind::Trackbar: {
-      auto* x1 = new Trackbar(x, y, w, h);
-      x1->type((c.style & style::Horizontal) ? FL_HOR_NICE_SLIDER : FL_VERT_NICE_SLIDER);
-      x1->step(1);
-      x1->callback(
-          [](Fl_Widget* w, void* p) {
-            Bound* bb = static_cast<Bound*>(p);
-            bb->d->MoveTrackbar(bb->Id(), static_cast<int>(std::lround(static_cast<Fl_Slider*>(w)->value())));
-          },
-          static_cast<Bound*>(x1));
-      wd = x1;
-      b = x1;
-      break;
-    }
-    default: {
-      auto* x1 = new Painted(x, y, w, h);
-      wd = x1;
-      b = x1;
-      break;
-    }
-  }
+// A widget of type W bound to control index, with cb (if any) as its callback.
+template <class W>
+W* MakeBound(Dialog& d, int index, int x, int y, int w, int h, Fl_Callback* cb = nullptr) {
+  auto* wd = new W(x, y, w, h);
+  Bound* b = wd;  // Fl_Input_ has an index() of its own
   b->d = &d;
   b->index = index;
+  if (cb) wd->callback(cb, b);
   return wd;
+}
+
+Bound* Of(void* p) { return static_cast<Bound*>(p); }
+
+void OnClick(Fl_Widget*, void* p) { Of(p)->d->Click(Of(p)->Id()); }
+
+void OnText(Fl_Widget* w, void* p) {
+  Bound* b = Of(p);
+  std::string clean;
+  for (char ch : plat::Utf8ToCp1252(static_cast<Fl_Input*>(w)->value()))
+    if (!(b->State().def.style & style::Number) || std::isdigit(static_cast<unsigned char>(ch))) clean += ch;
+  b->d->TextEdited(b->Id(), clean);
+}
+
+void OnChoice(Fl_Widget* w, void* p) { Of(p)->d->SelectItem(Of(p)->Id(), static_cast<Fl_Choice*>(w)->value()); }
+
+void OnBrowser(Fl_Widget* w, void* p) {
+  Of(p)->d->SelectItem(Of(p)->Id(), static_cast<Fl_Hold_Browser*>(w)->value() - 1);
+}
+
+void OnSlider(Fl_Widget* w, void* p) {
+  Of(p)->d->MoveTrackbar(Of(p)->Id(), static_cast<int>(std::lround(static_cast<Fl_Slider*>(w)->value())));
+}
+
+Fl_Widget* MakeWidget(Dialog& d, int index) {
+  const Control& c = d.Controls()[index].def;
+  int x = Px(c.x, d.geo.cx, 4), y = Px(c.y, d.geo.cy, 8);
+  int w = std::max(1, Px(c.w, d.geo.cx, 4)), h = std::max(1, Px(c.h, d.geo.cy, 8));
+  switch (c.kind) {
+    case Kind::Button: return MakeBound<Focusing<Fl_Button>>(d, index, x, y, w, h, OnClick);
+    case Kind::CheckBox: return MakeBound<Focusing<Fl_Check_Button>>(d, index, x, y, w, h, OnClick);
+    case Kind::Radio: return MakeBound<Focusing<Fl_Round_Button>>(d, index, x, y, w, h, OnClick);
+    case Kind::Edit: {
+      // Read-only and aligned: drawn by us, FLTK's inputs align left only.
+      if ((c.style & style::ReadOnly) && (c.style & (style::Center | style::Right)))
+        return MakeBound<Painted>(d, index, x, y, w, h);
+      Fl_Input* in = (c.style & style::MultiLine)
+                         ? static_cast<Fl_Input*>(MakeBound<Focusing<Fl_Multiline_Input>>(d, index, x, y, w, h, OnText))
+                         : MakeBound<Focusing<Fl_Input>>(d, index, x, y, w, h, OnText);
+      if (c.style & style::ReadOnly) in->readonly(1);
+      in->when(FL_WHEN_CHANGED);
+      return in;
+    }
+    case Kind::DropList:
+      return MakeBound<Focusing<Fl_Choice>>(d, index, x, y, w, Px(12, d.geo.cy, 8) + 4, OnChoice);
+    case Kind::ListBox: {
+      auto* br = MakeBound<Focusing<Fl_Hold_Browser>>(d, index, x, y, w, h, OnBrowser);
+      br->format_char(0);
+      return br;
+    }
+    case Kind::Progress: {
+      auto* p = MakeBound<Focusing<Fl_Progress>>(d, index, x, y, w, h);
+      p->selection_color(fl_rgb_color(40, 110, 210));
+      return p;
+    }
+    case Kind::Trackbar: {
+      auto* t = MakeBound<Trackbar>(d, index, x, y, w, h, OnSlider);
+      t->type((c.style & style::Horizontal) ? FL_HOR_NICE_SLIDER : FL_VERT_NICE_SLIDER);
+      t->step(1);
+      return t;
+    }
+    default: return MakeBound<Painted>(d, index, x, y, w, h);
+  }
 }
 
 // Model -> widget for one control.
@@ -434,7 +382,6 @@ void Update(Dialog& d, int index) {
       for (char c : l) esc += c == '@' ? std::string("@@") : std::string(1, c);
       w->copy_label(esc.c_str());
       if (s.def.kind != Kind::Button) static_cast<Fl_Button*>(w)->value(s.checked ? 1 : 0);
-      else if (s.def.style & style::DefPush) static_cast<Fl_Button*>(w)->box(FL_UP_BOX);
       break;
     }
     case Kind::Edit: {
