@@ -242,6 +242,11 @@ const char* GetNewParamsV(int index);
 // were waiting.
 bool AcquitParamsV(int index);
 
+// A counter that every PostParamsV of the instance moves on, read without the table lock: a
+// driver need not look for new parameters on its variables while it has not moved (and nothing
+// it saw is still waiting). 0 without table.
+uint32_t GetParamsGeneration();
+
 // ---- Modules ----------------------------------------------------------------------------------
 
 // The calling process's module id (0-47), or -1 without module.

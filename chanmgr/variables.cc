@@ -346,6 +346,11 @@ bool AcquitParamsV(int index) {
   });
 }
 
+uint32_t GetParamsGeneration() {
+  Table* t = Current();
+  return t ? t->header->paramsPosted.load(std::memory_order_acquire) : 0;
+}
+
 bool PostParamsV(int index, const char* text) {
   if (!text || strnlen(text, kMaxParamsLength + 1) > size_t(kMaxParamsLength)) return false;
   return OnLiveRow(index, false, [&](Table& t, int r) {
@@ -361,6 +366,8 @@ bool PostParamsV(int index, const char* text) {
     SaveRow(t, r);
     l.paramSlot = static_cast<int32_t>(p - t.params);
     l.paramsNew = 1;
+    // Under the lock, so that a driver that saw the new generation finds the parameters.
+    t.header->paramsPosted.fetch_add(1, std::memory_order_release);
     Commit(t);
     if (old >= 0) t.params[old].used = 0;
     return true;

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <bitset>
 
 #include "chanmgr/chanmgr.h"
 
@@ -53,10 +54,29 @@ bool ChannelTable::RegisterChannels(Driver& driver, const std::vector<std::strin
 
 void ChannelTable::RunCycle(Driver& driver) {
   driver.PollDevice();
+  std::bitset<kMaxChannels> pending;
+  // The variables are looked at for new parameters only when some were posted since the last
+  // look, or while refused ones wait; then under one table lock (the calls nest), the hooks
+  // running outside it.
+  const uint32_t generation = GetParamsGeneration();
+  if (!paramsLooked_ || generation != paramsGeneration_ || paramsRefused_) {
+    const bool locked = Access();
+    for (int i = 0; i < count_; ++i) pending[i] = channelVar_[i] >= 0 && NewParamsV(channelVar_[i]);
+    if (locked) Release();
+    paramsLooked_ = true;
+    paramsGeneration_ = generation;
+  }
+  paramsRefused_ = false;
   for (int i = 0; i < count_; ++i) {
     const int id = channelVar_[i];
     if (id < 0) continue;
-    if (NewParamsV(id) && driver.ApplyChannelParams(i, GetNewParamsV(id))) AcquitParamsV(id);
+    if (pending[i]) {
+      if (driver.ApplyChannelParams(i, GetNewParamsV(id))) {
+        AcquitParamsV(id);
+      } else {
+        paramsRefused_ = true;
+      }
+    }
     const int32_t r = driver.ReadChannel(i, value_);
     if (r == 0) continue;
     value_[kValueBufferSize - 1] = '\0';  // a text that overran its buffer still ends

@@ -41,6 +41,9 @@ class ChannelTable {
   // Written by the main thread before notification is asked for, read by the message thread.
   std::unique_ptr<std::atomic<uint8_t>[]> channelOf_;
   size_t maxVar_;
+  bool paramsLooked_ = false;
+  bool paramsRefused_ = false;
+  uint32_t paramsGeneration_ = 0;
   alignas(8) char value_[kValueBufferSize] = {};
 };
 

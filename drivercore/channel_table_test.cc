@@ -149,6 +149,34 @@ TEST_F(ChannelTableTest, ReadResultsDecideWriteAndErrorState) {
   EXPECT_STREQ(text, "texte");
 }
 
+TEST_F(ChannelTableTest, ParametersPostedAfterQuietCyclesAreSeen) {
+  TableDriver d(kTable);
+  d.accept = true;
+  ASSERT_TRUE(Register(d));
+  for (int i = 0; i < 3; ++i) table_.RunCycle(d);
+  uint32_t before = GetParamsGeneration();
+  ASSERT_TRUE(PostParamsV(SearchV("Temper_V"), "A=1"));
+  EXPECT_NE(GetParamsGeneration(), before);
+  table_.RunCycle(d);
+  ASSERT_TRUE(PostParamsV(SearchV("Humid_V"), "B=2"));
+  table_.RunCycle(d);
+  table_.RunCycle(d);
+  int offers = 0;
+  for (const auto& c : d.calls) offers += c == "params 0 A=1" || c == "params 1 B=2";
+  EXPECT_EQ(offers, 2);
+}
+
+TEST_F(ChannelTableTest, ParametersWaitingBeforeRegistrationAreOfferedInTheFirstCycle) {
+  int existing = CreateV("Humid_V", kTypeNumeric, false);
+  ASSERT_TRUE(PostParamsV(existing, "Offset=1"));
+  TableDriver d(kTable);
+  d.Settings().openExistingVariables = true;
+  d.accept = true;
+  ASSERT_TRUE(Register(d));
+  table_.RunCycle(d);
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"poll", "read 0", "params 1 Offset=1", "read 1", "end"}));
+}
+
 TEST_F(ChannelTableTest, RefusedParametersAreOfferedEveryCycleUntilTaken) {
   TableDriver d(kTable);
   ASSERT_TRUE(Register(d));

@@ -30,6 +30,7 @@ class TrivialDevice : public drv::Driver {
   drv::ChannelDef GetChannelDef(int i) override { return {"Bench_" + std::to_string(i), false, 2, 0}; }
   bool OpenDevice(std::string*) override { return true; }
   void PollDevice() override { ++cycle_; }
+  bool ApplyChannelParams(int, const char*) override { return false; }  // they stay waiting
   int32_t ReadChannel(int channel, char* value) override {
     float v = static_cast<float>(cycle_ + channel);
     std::memcpy(value, &v, sizeof v);
@@ -84,8 +85,14 @@ int main() {
     }));
   }
   double c = Median(cycle), w = Median(writes);
+  // Parameters waiting on one channel (refused every cycle): every cycle looks at them all.
+  PostParamsV(table.ChannelVar(0), "Gain=1");
+  std::vector<double> scanning;
+  for (int rep = 0; rep < kRepeats; ++rep) scanning.push_back(NsPerRound([&](int) { table.RunCycle(device); }));
+  double s = Median(scanning);
   std::printf("RunCycle, %d channels, trivial device: %10.0f ns per cycle\n", kChannels, c);
   std::printf("%d bare SetV calls:                  %10.0f ns\n", kChannels, w);
   std::printf("ratio: %.2f (goal: at most 1.20)\n", c / w);
+  std::printf("RunCycle while parameters wait:       %10.0f ns per cycle (ratio %.2f)\n", s, s / w);
   return 0;
 }
