@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/instance.h"
+#include "platform/posix/pipe_internal.h"
 #include "platform/instance_test_support.h"
 #include "platform/test_temp_dir.h"
 
@@ -51,12 +52,13 @@ class PipeTest : public ::testing::Test {
     port_ = FreePort("127.0.0.2");
     WriteIni("");
   }
-  void WriteIni(const std::string& extraServer, const std::string& extraHosts = "") {
+  void WriteIni(const std::string& extraServer, const std::string& extraHosts = "",
+                int ioTimeoutMs = 3000) {
     mkdir((dir_ + "/cfg").c_str(), 0700);
     std::ofstream(dir_ + "/cfg/pipe.ini")
         << "[Hosts]\nPCA=127.0.0.2:" << port_ << "\nPCB=127.0.0.3\n" << extraHosts
         << "[Server]\nListen=127.0.0.2:" << port_ << "\nLogonTimeoutMs=400\nFailDelayMs=10\n"
-        << extraServer << "[Client]\nIoTimeoutMs=3000\n";
+        << extraServer << "[Client]\nIoTimeoutMs=" << ioTimeoutMs << "\n";
   }
 
   std::unique_ptr<PipeServer> Serve(int instances = 6) {
@@ -188,6 +190,15 @@ TEST_F(PipeTest, DisconnectIsNoticedByTheNextReadOrWrite) {
   client2.Close();
   EXPECT_FALSE(end2.Read(buf, sizeof buf, &got));
   EXPECT_EQ(end2.LastError(), PipeError::BrokenPipe);
+}
+
+TEST_F(PipeTest, AnIdleClientStaysConnectedBeyondTheClientTimeOut) {
+  WriteIni("", "", 100);
+  Served s(Serve(), 1);
+  Pipe p = plat::OpenPipe("\\\\.\\pipe\\TESTPIPE");
+  ASSERT_TRUE(p.Valid());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(Transact(p, "still there"), "still there");
 }
 
 TEST_F(PipeTest, SeventhClientIsBusyAtOnceWhileSixKeepWorking) {
@@ -368,6 +379,29 @@ TEST_F(PipeTest, WithoutTrustOnFirstUseOnlyAConfiguredFingerprintIsAccepted) {
   ASSERT_TRUE(plat::TrustPipeServer("pca", plat::PipeServerFingerprint(&err), &err));
   EXPECT_TRUE(plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE").Valid());
   EXPECT_FALSE(plat::TrustPipeServer("PCA", "sha256:1234", &err));
+}
+
+TEST_F(PipeTest, RequestSentInPlaceOfTheLogOnIsNeverServed) {
+  AddUser();
+  Served s(Serve(), 1);
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(port_));
+  inet_pton(AF_INET, "127.0.0.2", &a.sin_addr);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  auto sock = std::make_unique<plat::pipeimpl::Socket>(fd);
+  sock->SetIoTimeout(3000);
+  SSL_CTX* ctx = plat::pipeimpl::ClientContext();
+  {
+    auto st = plat::pipeimpl::MakeTlsStream(std::move(sock), ctx, false, "PCA");
+    ASSERT_TRUE(st);  // TLS itself is open to anyone; the log-on is not
+    ASSERT_TRUE(plat::pipeimpl::SendFrame(*st, "__", 3));
+    plat::pipeimpl::Bytes reply;
+    EXPECT_FALSE(plat::pipeimpl::RecvFrame(*st, &reply, 1000));
+    EXPECT_FALSE(st->socket().timedOut());  // cut off, not merely ignored
+  }
+  plat::pipeimpl::FreeContext(ctx);
 }
 
 // A relay between client and server that keeps every byte both ways.

@@ -28,6 +28,7 @@ using namespace pipeimpl;
 namespace {
 
 constexpr int kMaxHandshakes = 32;  // remote connections logging on at once
+constexpr size_t kMaxTrackedPeers = 4096;
 
 enum class Slot { Listening, Reserved, Pending, Taken };
 
@@ -123,6 +124,9 @@ struct PipeServer::Impl {
     g.insert(g.end(), signature.begin(), signature.end());
     bool sent = SendFrame(*st, g.data(), i < 0 ? 1 : g.size());
     if (i < 0) return;
+    // From here on the instance waits for requests as long as its client stays connected.
+    st->socket().SetIoTimeout(0);
+    st->socket().SetDeadlineIn(0);
     std::lock_guard<std::mutex> lock(m);
     if (sent && !closed) {
       pending[size_t(i)] = std::move(st);
@@ -144,6 +148,13 @@ struct PipeServer::Impl {
     sock->SetIoTimeout(settings.ioTimeoutMs);
     auto st = MakePlainStream(std::move(sock));
     Greet(std::move(st), {});
+  }
+
+  // Drops the peers whose failures are all older than the window (under m).
+  void PruneFailures() {
+    uint64_t now = NowSec();
+    for (auto it = failures.begin(); it != failures.end();)
+      it = now - it->second.back() >= settings.failWindowSec ? failures.erase(it) : std::next(it);
   }
 
   bool RateLimited(const std::string& peer) {
@@ -190,10 +201,10 @@ struct PipeServer::Impl {
     Bytes signature;
     bool ok = st && ServerLogon(settings, secret, name, *st, &signature);
     if (ok) {
-      st->socket().SetDeadlineIn(0);
       Greet(std::move(st), signature);
     } else {
       std::lock_guard<std::mutex> lock(m);
+      if (failures.size() > kMaxTrackedPeers) PruneFailures();
       failures[addr].push_back(NowSec());
     }
     std::lock_guard<std::mutex> lock(m);
