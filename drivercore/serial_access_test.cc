@@ -46,6 +46,9 @@ class SerialAccessPty : public ::testing::Test {
     dir_ = tmpl;
     line_ = std::make_unique<plat::testing::PtyLine>(dir_ + "/line");
     ASSERT_TRUE(line_->Ok());
+    // Never the machine's own ports: every other port a test may name maps to nothing.
+    setenv("QR_PORTMAP", "/nonexistent/ports.ini", 1);
+    for (int n : {1, 2, 4}) setenv(("QR_COM" + std::to_string(n)).c_str(), "none", 1);
     line_->MapCom(3);
     line_->MapCom(12);
   }

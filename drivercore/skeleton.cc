@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "chanmgr/chanmgr.h"
 #include "drivercore/channel_table.h"
@@ -123,7 +124,36 @@ class Skeleton {
   std::atomic<uint32_t> lastCycle_{0};
 };
 
+namespace {
+
+bool AsksForHelp(int argc, char** argv) {
+  if (argc < 2) return false;
+  std::string a = argv[1];
+  return a == "--help" || a == "-h" || a == "/?";
+}
+
+void PrintHelp(const char* program) {
+  std::printf(
+      "Usage: %s [PARAMETER][&only:NAME,NAME...]\n"
+      "A driver of the variable manager: it publishes its channels as variables and runs one\n"
+      "acquisition cycle each time the instance's cycle event comes.\n"
+      "  PARAMETER     the driver's settings, e.g. a port settings text COM2:9600,N,8,1;\n"
+      "                an argument that begins with /session means none\n"
+      "  &only:NAMES   only these channels get a variable (names separated by commas, case ignored)\n"
+      "Environment: QR_INSTANCE the instance (default \"default\"); QR_COM<n> the device of COMn\n"
+      "(QR_COM3=/dev/ttyUSB0, or none); QR_PORTMAP the port map file (/etc/quorrel/ports.ini).\n"
+      "Exit codes: 0 told to quit or released; 1 start-up failure, no cycle for more than 6 s, or\n"
+      "the variable manager ended; 128 + n a crash by signal n.\n",
+      program);
+}
+
+}  // namespace
+
 int DriverMain(Driver& driver, int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    PrintHelp(argv[0]);
+    return 0;
+  }
   InstallDriverCrashFilter();
   auto* skeleton = new Skeleton(driver);  // never freed: the helper threads use it to the end
   return skeleton->Run(argc, argv);

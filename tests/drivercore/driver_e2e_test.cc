@@ -190,6 +190,12 @@ TEST_F(Driver, StartupFailuresEndWithOneAndTheirMessage) {
       << Journal();
 }
 
+TEST_F(Driver, HelpNeedsNoVariableManager) {
+  instance_.Stop();
+  size_t a = Start("--help");
+  EXPECT_EQ(ExitCode(a), 0);
+}
+
 TEST_F(Driver, EndOfTheVariableManagerEndsTheDriverWithOne) {
   size_t a = Start("");
   ASSERT_GE(LoadedModule(a), 0);
