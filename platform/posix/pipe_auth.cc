@@ -13,8 +13,6 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -149,7 +147,7 @@ bool ReplaceUserLine(const std::string& path, std::string_view user, const std::
   std::lock_guard<std::mutex> lock(gStoreMutex);
   std::string all;
   bool placed = line.empty();
-  for (const std::string& old : ReadLines(path)) {
+  for (const std::string& old : ReadLines(path, true)) {
     if (LowerAscii(old.substr(0, old.find(' '))) != LowerAscii(user)) {
       all += old + "\n";
     } else if (!placed) {
@@ -168,10 +166,7 @@ struct Credential {
 // pipe_credentials: "user key" (hex), one a line; refused when group or others may read it.
 std::vector<Credential> LoadCredentials(const Settings& s) {
   std::vector<Credential> out;
-  std::string path = s.File("pipe_credentials");
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || (st.st_mode & 077) != 0) return out;
-  for (const std::string& line : ReadLines(path)) {
+  for (const std::string& line : ReadLines(s.File("pipe_credentials"), true)) {
     size_t sp = line.find(' ');
     Credential c;
     c.user = line.substr(0, sp);

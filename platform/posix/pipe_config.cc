@@ -1,5 +1,6 @@
 // Settings, names, paths and small store files of the pipe transport.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +23,8 @@ std::string PipeConfigDir() {
     dir = std::string(x) + "/quorrel/" + InstanceName();
   } else {
     const char* home = std::getenv("HOME");
-    dir = std::string(home && *home ? home : "/tmp") + "/.config/quorrel/" + InstanceName();
+    const passwd* pw = home && *home ? nullptr : getpwuid(geteuid());
+    dir = std::string(pw ? pw->pw_dir : home ? home : "") + "/.config/quorrel/" + InstanceName();
   }
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
@@ -111,8 +113,13 @@ bool ParsePipePath(std::string_view path, std::string* server, std::string* name
 std::string LocalSocketPath(const std::string& name) { return RuntimeDir() + "/" + name + ".pipe"; }
 std::string LockPath(const std::string& name) { return RuntimeDir() + "/" + name + ".pipe.lock"; }
 
-std::vector<std::string> ReadLines(const std::string& path) {
+std::vector<std::string> ReadLines(const std::string& path, bool secret) {
   std::vector<std::string> lines;
+  // A store that someone else could have written (or, for a secret, read) is not ours.
+  struct stat st {};
+  mode_t open = secret ? 077 : 022;
+  if (stat(path.c_str(), &st) != 0 || st.st_uid != geteuid() || (st.st_mode & open) != 0)
+    return lines;
   std::ifstream in(path);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -106,8 +106,9 @@ std::string LockPath(const std::string& name);
 
 bool EqualNoCase(std::string_view a, std::string_view b);
 
-// Files of the stores: read lines, write a whole file atomically with a mode.
-std::vector<std::string> ReadLines(const std::string& path);
+// Files of the stores: the lines (without blank and '#' lines) of a file that we own and that
+// nobody else may write (secret: nor read), else none; a whole file written atomically.
+std::vector<std::string> ReadLines(const std::string& path, bool secret = false);
 bool WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode,
                      std::string* err);
 std::string Hex(const uint8_t* p, size_t n);

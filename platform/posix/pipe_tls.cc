@@ -217,7 +217,7 @@ void FreeContext(SSL_CTX* ctx) { SSL_CTX_free(ctx); }
 
 Bytes ServerSecret(const Settings& s) {
   std::string key;
-  for (const std::string& line : ReadLines(s.File("pipe_server.key"))) key += line;
+  for (const std::string& line : ReadLines(s.File("pipe_server.key"), true)) key += line;
   Bytes out(32);
   unsigned len = 0;
   EVP_Digest(key.data(), key.size(), out.data(), &len, EVP_sha256(), nullptr);
