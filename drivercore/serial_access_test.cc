@@ -145,6 +145,24 @@ TEST_F(SerialAccessPty, PartialLineWithRepeatCountsResetsAndRepeatsTheCommand) {
   EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");
 }
 
+TEST_F(SerialAccessPty, GarbageWithoutTerminatorIsAMissAndNulEndsTheText) {
+  ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
+  port_.SetLineTerminator('\r');
+  ASSERT_TRUE(port_.WriteLine("A?MOD"));
+  EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");
+  ASSERT_TRUE(line_->WriteGarbage(200));
+  Settle();
+  std::string got = "old";
+  EXPECT_FALSE(port_.ReadLine(&got, true));
+  EXPECT_EQ(got, "old");
+  EXPECT_EQ(port_.ReadErrorCount(), 1);
+  EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");
+  ASSERT_TRUE(line_->Write(std::string("MOD\0 8\r", 7)));
+  Settle();
+  EXPECT_FALSE(port_.ReadLine(&got, false));  // the text ends at the NUL, before any CR
+  EXPECT_EQ(got, "MOD");
+}
+
 TEST_F(SerialAccessPty, FiveMissesCloseThePortAndTheNextReadOpensItAgain) {
   ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
   port_.SetLineTerminator('\r');

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/serial_port.h"
@@ -135,6 +136,35 @@ TEST_F(SerialPortPty, IntervalAndTotalTimeoutsBoundARead) {
   ASSERT_TRUE(p.ReadFile(buf, sizeof buf, &n));  // the gap after the answer ends it
   EXPECT_EQ(std::string(buf, n), "RH= 45.3\r");
   EXPECT_LT(timeGetTime() - start, 4000u);
+}
+
+TEST_F(SerialPortPty, WaitForFirstByteAndWholeRequestForms) {
+  SerialPort p = OpenConfigured("COM3", "96,N,8,1");
+  CommTimeouts t;
+  t.readIntervalTimeout = MAXDWORD;
+  t.readTotalTimeoutMultiplier = MAXDWORD;
+  t.readTotalTimeoutConstant = 200;
+  ASSERT_TRUE(p.SetCommTimeouts(t));
+  char buf[16];
+  uint32_t n = 9;
+  uint32_t start = timeGetTime();
+  ASSERT_TRUE(p.ReadFile(buf, sizeof buf, &n));  // nothing within the constant
+  EXPECT_EQ(n, 0u);
+  EXPECT_GE(timeGetTime() - start, 190u);
+  ASSERT_TRUE(line_->Write("A"));
+  ASSERT_TRUE(p.ReadFile(buf, sizeof buf, &n));  // the first byte ends the wait
+  EXPECT_EQ(std::string(buf, n), "A");
+
+  ASSERT_TRUE(p.SetCommTimeouts(CommTimeouts{}));  // no time-out: the whole request
+  std::thread far([&] {
+    for (const char* part : {"12", "34", "56"}) {
+      Sleep(20);
+      line_->Write(part);
+    }
+  });
+  ASSERT_TRUE(p.ReadFile(buf, 6, &n));
+  far.join();
+  EXPECT_EQ(std::string(buf, n), "123456");
 }
 
 TEST_F(SerialPortPty, PurgeDropsPendingInputAndClearErrorCountsTheQueue) {
