@@ -174,7 +174,7 @@ void Client::Run() {
   testNetServ_ = OpenV("TestNetServ");
   char event[64] = "";
   tick_ = plat::NamedEvent::Open(GetEventString(501, event));
-  if (!tick_.Valid()) ShowBoxAndExit(MessageText(Text::NoEnvironment, french_), remote_, kExitDone);
+  if (!tick_.Valid()) ShowLinkError(MessageText(Text::NoEnvironment, french_), kExitDone);
   plat::EnsureMessageQueue();
   mainThread_ = plat::GetCurrentThreadId();
   // Watched before the link is set up, so that a change made meanwhile waits in the queue.

@@ -139,6 +139,15 @@ TEST_F(LinknetTest, WithoutRemoteComputerTheFirstTextAndExitCode0) {
   EXPECT_EQ(b_->Agent("get CloseAll"), "0");
 }
 
+TEST_F(LinknetTest, WithoutVariableManagerTheSecondTextAndExitCode0) {
+  TestPc* c = clients_[1].get();  // PCC runs no variable manager
+  Proc client = c->Start("Linknet", {"LINKNET=PCA"});
+  EXPECT_EQ(client.Wait(5000), 0);
+  EXPECT_NE(ReadFile(c->UiLog()).find("box\tPCA\tEnvironnement Quorrel-Systeme non initialis\xe9\t"),
+            std::string::npos)
+      << ReadFile(c->UiLog());
+}
+
 // A real box under a private X server stays up while nobody answers: "CloseAll" becomes 1.0
 // ten seconds after it appeared, and the client ends when the box is answered.
 TEST_F(LinknetTest, CloseAllTenSecondsAfterAnUnansweredBox) {
