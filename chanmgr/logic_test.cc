@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "chanmgr/chanctl_format.h"
+#include "chanmgr/manager.h"
 #include "chanmgr/ramps.h"
 #include "chanmgr/settings.h"
 
@@ -84,6 +85,16 @@ TEST_F(SettingsFile, KeysAreReadAndBroughtIntoRange) {
   EXPECT_EQ(s.session, 7);
   EXPECT_EQ(s.journal, "/tmp/j.txt");
   EXPECT_EQ(s.journalMaxKB, 64);
+}
+
+TEST_F(SettingsFile, JournalIsRotatedBeyondItsSize) {
+  Write(std::string(1500, 'x'));
+  RotateJournal(path_, 2);
+  EXPECT_EQ(access((path_ + ".1").c_str(), F_OK), -1) << "1500 bytes are within 2 KB";
+  RotateJournal(path_, 1);
+  EXPECT_EQ(access(path_.c_str(), F_OK), -1);
+  EXPECT_EQ(access((path_ + ".1").c_str(), F_OK), 0);
+  unlink((path_ + ".1").c_str());
 }
 
 TEST(ChanctlFormat, LinesAndJson) {

@@ -1,18 +1,14 @@
 // Without a running chanmgrd every call gives its failure value and nothing crashes.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <string>
 
 #include "chanmgr/chanmgr.h"
+#include "chanmgr/testing/private_instance.h"
 
 namespace {
 
 TEST(NoManager, EveryCallFailsCleanly) {
-  std::string inst = "nomgr" + std::to_string(getpid());
-  setenv("QR_INSTANCE", inst.c_str(), 1);
-  setenv("QR_RUNTIME_DIR", ("/tmp/qr-" + inst).c_str(), 1);
+  // This process's private instance, with no chanmgrd started for it.
+  chanmgr_testing::PrivateInstance::InstanceName();
   float f = 1.5f;
   char buf[40] = "x";
   uint32_t tid = 1, t1 = 0, t2 = 0;

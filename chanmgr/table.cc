@@ -25,11 +25,14 @@ struct Attachment {
 
 Attachment& Att() {
   static Attachment* a = [] {
-    pthread_atfork(nullptr, nullptr, [] {
-      // The child is a process of its own: it attaches and becomes a module anew.
-      Att().table.store(nullptr);
-      Att().module = -1;
-    });
+    // The attachment's lock is held across fork, so that a child never inherits it taken.
+    pthread_atfork([] { Att().mutex.lock(); }, [] { Att().mutex.unlock(); },
+                   [] {
+                     // The child is a process of its own: it attaches and becomes a module anew.
+                     Att().mutex.unlock();
+                     Att().table.store(nullptr);
+                     Att().module = -1;
+                   });
     return new Attachment;
   }();
   return *a;

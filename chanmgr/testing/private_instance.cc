@@ -61,6 +61,10 @@ ProcessInstance& Process() {
   return *p;
 }
 
+// Set up when the program starts, before any test can make a platform call that reads the
+// instance (the platform keeps the first name it reads).
+const bool g_processInstanceReady = (Process(), true);
+
 }  // namespace
 
 const std::string& PrivateInstance::InstanceName() { return Process().name; }

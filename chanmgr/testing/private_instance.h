@@ -1,9 +1,10 @@
 // A private variable manager for tests: starts build/bin/chanmgrd on a settings file of its own
-// with short event periods, on an instance name private to this test process. The first
-// PrivateInstance of a process sets QR_INSTANCE and QR_RUNTIME_DIR in its environment (before any
-// platform call must have read them), so children started later inherit the instance; later ones
-// in the same process reuse that instance (one at a time). The destructor stops chanmgrd and
-// removes the manager's shared-memory objects and the settings folder.
+// with short event periods, on an instance name private to this test process. A program that
+// links this library gets QR_INSTANCE and QR_RUNTIME_DIR set in its environment as it starts
+// (before any platform call reads them), so children started later inherit the instance; every
+// PrivateInstance of the process uses that instance (one at a time). The destructor stops
+// chanmgrd and removes the manager's shared-memory objects and the settings folder; the
+// process's runtime folder and remaining objects of the instance go when it exits.
 #pragma once
 #include <sys/types.h>
 
