@@ -99,6 +99,18 @@ TEST_F(LinkservTest, RemovalAndRenameAreReportedOncePerClient) {
   }
 }
 
+TEST_F(LinkservTest, RemovalCarriesTheNameTheClientLastSaw) {
+  plat::Pipe p = Open();
+  List(p);
+  ASSERT_EQ(a_->Agent("rename WarningMsg Alerte"), "ok");
+  ASSERT_EQ(a_->Agent("remove Alerte"), "ok");
+  std::vector<VarRecord> recs = Changes(p);
+  const VarRecord* gone = Find(recs, "WarningMsg");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->transportFlags & gateway::kFlagRemoved, gateway::kFlagRemoved);
+  EXPECT_FALSE(Find(recs, "Alerte"));
+}
+
 TEST_F(LinkservTest, ConnexionsCountsTheClients) {
   plat::Pipe p1 = Open(), p2 = Open();
   EXPECT_TRUE(WaitUntil([&] { return a_->Agent("get _Connexions_") == "2"; }, 3000));
