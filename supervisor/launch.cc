@@ -1,4 +1,5 @@
 // Starting a program for an equipment while the progress window blinks.
+#include <atomic>
 #include <thread>
 
 #include "supervisor/supervisor.h"
@@ -16,9 +17,15 @@ constexpr uint32_t kProgressOpenLimitMs = 2000;
 
 bool Supervisor::LaunchProgram(const std::string& commandLine, const std::string& workingDir) {
   Tdd progress;
-  std::thread window([&progress] { progress.Execute(); });
+  std::atomic<bool> ended{false};
+  std::thread window([&] {
+    progress.Execute();
+    ended = true;
+  });
   deps_.clock->SleepMs(kProgressShownMs);
-  progress.WaitOpen(kProgressOpenLimitMs);
+  // A window that cannot show (no display, nobody to see it) closes at once: no waiting then.
+  for (uint32_t waited = 0; !ended && !progress.WaitOpen(10) && waited < kProgressOpenLimitMs;)
+    waited += 10;
   Desktop::Started p = deps_.desktop->Start(commandLine, workingDir);
   progress.SetTopmost(false);
   if (p.pid) deps_.desktop->WaitIdle(p.pid, kFirstIdleMs);
