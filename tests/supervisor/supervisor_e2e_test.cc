@@ -1,0 +1,166 @@
+// Raredurodav on the supervision PC with three equipment PCs, each running Linkserv.
+#include <filesystem>
+
+#include "tests/supervisor/site.h"
+#include "tests/ui/xsession.h"
+
+namespace supervisor_e2e {
+namespace {
+
+constexpr const char* kCommon =
+    "[VarCommon]\nvar1=Temper_V\nvar2=SetPoint\nvar3=Programme en cours\n";
+
+class ThreePcs : public Site {
+ protected:
+  void SetUp() override {
+    MakePcs({"EQ01", "EQ02", "EQ03"});
+    for (size_t i = 0; i < equipment_.size(); ++i) {
+      Create(*equipment_[i], {"Temper_V", "num", "SetPoint", "num", "WarningMsg", "text",
+                              "_Connexions_", "num", "CloseAll", "num", "Programme en cours", "text"});
+      equipment_[i]->Agent("set Temper_V " + std::to_string(20 + i));
+      Serve(i);
+    }
+    Create(*super_, {"WarningMsg", "text", "CloseAll", "num"});
+  }
+  std::string ChanctlGet(TestPc& pc, const std::string& name) {
+    Proc p = pc.Start("chanctl", {"get", name}, true);
+    std::string line;
+    p.ReadLine(&line, 5000);
+    return line;
+  }
+};
+
+TEST_F(ThreePcs, StaticModeMirrorsForwardsAndSignsWarnings) {
+  WriteSettings(std::string("[General]\nModeDyn=0\n") + kCommon +
+                "[Equip1]\npc=EQ01\n[Equip0002]\npc=EQ02\nprefix=B2\n[Equip3]\npc=EQ03\n");
+  StartSupervisor();
+  ASSERT_TRUE(Sees("EQ01.Temper_V", "20"));
+  ASSERT_TRUE(Sees("B2Temper_V", "21"));
+  ASSERT_TRUE(Sees("EQ03.Temper_V", "22"));
+  EXPECT_TRUE(Sees("EQ01._Connexions_", "1"));
+  EXPECT_EQ(super_->Agent("get EQ01.Command"), "0");
+  // A change on an equipment reaches its mirror; a local write goes back without the prefix.
+  equipment_[1]->Agent("set Temper_V 33.5");
+  EXPECT_TRUE(Sees("B2Temper_V", "33.5"));
+  super_->Agent("set EQ03.SetPoint 41");
+  EXPECT_TRUE(WaitUntil([&] { return equipment_[2]->Agent("get SetPoint") == "41"; }, 5000));
+  // Warnings come signed with the computer; the supervisor's own '=' messages unchanged.
+  equipment_[1]->Agent("set WarningMsg Adoor open");
+  EXPECT_TRUE(Sees("WarningMsg", "A[EQ02]door open"));
+  equipment_[0]->Agent("set WarningMsg =SUPERV%hello");
+  EXPECT_TRUE(Sees("WarningMsg", "=SUPERV%hello"));
+  EXPECT_EQ(supervisor_.Wait(0), -1);
+  // "CloseAll" ends it with exit code 0.
+  super_->Agent("set CloseAll 1");
+  EXPECT_EQ(supervisor_.Wait(5000), 0);
+}
+
+TEST_F(ThreePcs, DynamicModeNumbersEquipmentOnceAndNeverTheOwnComputer) {
+  // The supervision PC serves its own table too: it must not become an equipment.
+  Proc own = super_->Start("Linkserv");
+  WriteSettings(std::string(kCommon) + "[Groupes]\nNameGroup1=LABO\n"
+                "NameProvider1=Microsoft Windows Network\n"
+                "[Network]\nLABO=EQ01, SUPERV, eq01, EQ02, EQ03\nOTHER=EQ09\n");
+  StartSupervisor();
+  ASSERT_TRUE(Sees("0003.Temper_V", "22"));
+  EXPECT_EQ(super_->Agent("get 0001.Temper_V"), "20");
+  EXPECT_EQ(super_->Agent("get 0002.Temper_V"), "21");
+  EXPECT_EQ(super_->Agent("get 0004.Temper_V"), "missing");
+  EXPECT_EQ(super_->Agent("get 0003.Command"), "0");
+  EXPECT_TRUE(WaitUntil([&] { return equipment_[0]->Agent("get _Connexions_") == "1"; }, 5000));
+  EXPECT_EQ(super_->Agent("get _Connexions_"), "missing");
+}
+
+TEST_F(ThreePcs, StoppedServerIsDroppedAndAStaticEquipmentComesBackAtTheNextScan) {
+  WriteSettings(std::string("[General]\nModeDyn=0\n") + kCommon +
+                "[Equip1]\npc=EQ01\n[Equip2]\npc=EQ02\n[Equip3]\npc=EQ03\n");
+  StartSupervisor();
+  ASSERT_TRUE(Sees("EQ02.Temper_V", "21"));
+  servers_[1].Kill();
+  EXPECT_TRUE(Sees("EQ02.Temper_V", "missing"));
+  EXPECT_EQ(super_->Agent("get EQ02.Command"), "0");  // the slot and its command stay
+  EXPECT_EQ(super_->Agent("get EQ01.Temper_V"), "20");
+  Serve(1);
+  equipment_[1]->Agent("set Temper_V 25");
+  EXPECT_TRUE(Sees("EQ02.Temper_V", "25", 30000));
+}
+
+TEST_F(ThreePcs, ProgramSelectionCopiesToTheEquipmentAndSetsItsCurrentProgram) {
+  WriteSettings(std::string(kCommon) + "[Network]\nLABO=EQ01, EQ02, EQ03\n");
+  std::filesystem::create_directories(Share("EQ03") + "/D/Quorrel3/data/prog");
+  std::filesystem::create_directories(Share("EQ03") + "/D/Quorrel3/data/run");
+  std::ofstream(super_->Folder() + "/prog/CYCLE12.prg") << "program";
+  StartSupervisor();
+  ASSERT_TRUE(Sees("0003.Temper_V", "22"));
+  super_->Agent("set NetChoixProg 0003.CYCLE12");
+  EXPECT_TRUE(WaitUntil([&] { return ChanctlGet(*equipment_[2], "Programme en cours").find("CYCLE12") != std::string::npos; }, 5000));
+  EXPECT_EQ(ReadFile(Share("EQ03") + "/D/Quorrel3/data/prog/CYCLE12.prg"), "program");
+  EXPECT_EQ(ReadFile(super_->UiLog()).find("box"), std::string::npos);
+  // A running program: the file is copied, the selection refused with the error box.
+  std::filesystem::remove(Share("EQ03") + "/D/Quorrel3/data/prog/CYCLE12.prg");
+  std::ofstream(Share("EQ03") + "/D/Quorrel3/data/run/run.dat") << "";
+  super_->Agent("set NetChoixProg 0003.CYCLE12");
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadFile(super_->UiLog()).find("box\tEQ03\tError:\\nCan't change equipment current profile") !=
+           std::string::npos;
+  }, 5000));
+  EXPECT_TRUE(std::filesystem::exists(Share("EQ03") + "/D/Quorrel3/data/prog/CYCLE12.prg"));
+}
+
+// The outside programs under a private X server, with their real windows.
+class Desktop : public ThreePcs {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.Ok());
+    ThreePcs::SetUp();
+    log_ = super_->Folder() + "/standins.log";
+  }
+  void StartOnDisplay() {
+    StartSupervisor({"QR_STANDIN_LOG=" + log_, "QR_UI=fltk", "DISPLAY=" + x_.Display()});
+  }
+  int Lines(const std::string& start) {
+    std::string all = ReadFile(log_);
+    int n = 0;
+    for (size_t at = all.find(start); at != std::string::npos; at = all.find(start, at + 1))
+      n += at == 0 || all[at - 1] == '\n';
+    return n;
+  }
+  uitest::Xvfb x_;
+  std::string log_;
+};
+
+TEST_F(Desktop, DashboardStartsOnceThenComesToTheFrontAndClosesWithCloseAllQrl2) {
+  WriteSettings(std::string("[General]\nModeDyn=0\nLocalSystem=0\nNetOptimize=0\n") + kCommon +
+                "[Equip1]\npc=EQ01\n[Equip2]\npc=EQ02\n");
+  StartOnDisplay();
+  ASSERT_TRUE(Sees("EQ01.Temper_V", "20"));
+  super_->Agent("set EQ01.Command 6");
+  ASSERT_TRUE(uitest::WaitForWindow("EQ01", 10000));
+  EXPECT_TRUE(Sees("EQ01.Command", "0"));
+  std::string start = ReadFile(log_);
+  EXPECT_NE(start.find("start\tdashpan\t"), std::string::npos);
+  EXPECT_NE(start.find("\t" + Share("EQ01") + "/D/Quorrel3/Data\t/connect=EQ01\t/w\t/hq\t/no\t/session=1\t/lg="),
+            std::string::npos) << start;
+  super_->Agent("set EQ01.Command 6");
+  EXPECT_TRUE(WaitUntil([&] { return Lines("focus\tdashpan") >= 1; }, 5000));
+  EXPECT_EQ(Lines("start\tdashpan"), 1);
+  super_->Agent("set CloseAllQrl2 1");
+  EXPECT_TRUE(WaitUntil([&] { return Lines("closed\tdashpan") == 1; }, 5000));
+}
+
+TEST_F(Desktop, InternetInterfaceIsNotStartedWhileOneRuns) {
+  WriteSettings(std::string("[General]\nModeDyn=0\n") + kCommon + "[Equip1]\npc=EQ01\n");
+  StartOnDisplay();
+  ASSERT_TRUE(Sees("EQ01.Temper_V", "20"));
+  uitest::Program running({std::string(QR_GATEWAY_BIN_DIR) + "/qrl2-nets-network", "PC12"});
+  ASSERT_TRUE(uitest::WaitForWindow("Internet Interface - PC12", 5000));
+  super_->Agent("set EQ01.Command 7");
+  EXPECT_TRUE(Sees("EQ01.Command", "0"));
+  super_->Agent("set EQ01.Command 8");
+  ASSERT_TRUE(WaitUntil([&] { return Lines("start\tremote_refresh") == 1; }, 10000));
+  EXPECT_EQ(Lines("start\tqrl2-nets-network"), 0);
+  EXPECT_NE(ReadFile(log_).find("\tEQ01"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace supervisor_e2e
