@@ -2,7 +2,9 @@
 // runs Raredurodav, on one machine over loopback TCP + TLS.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,7 +31,9 @@ inline std::string ReadFile(const std::string& path) {
 class Site : public ::testing::Test {
  protected:
   // Equipment PCs named names (127.0.0.2, .3 ...) and the supervision PC "SUPERV" after them.
-  void MakePcs(const std::vector<std::string>& names, int maxVar = 512, int tickMs = 50) {
+  // lightweight: the equipment PCs keep only their manager (no agent process).
+  void MakePcs(const std::vector<std::string>& names, int maxVar = 512, int tickMs = 50,
+               bool lightweight = false) {
     port_ = gateway_testing::FreePort();
     int host = 2;
     for (const std::string& n : names) equipment_.push_back(std::make_unique<TestPc>(n, host++, port_));
@@ -42,6 +46,7 @@ class Site : public ::testing::Test {
     for (size_t i = 0; i < equipment_.size(); ++i) {
       TestPc& pc = *equipment_[i];
       ASSERT_TRUE(pc.StartManager(maxVar, 200));
+      if (lightweight) pc.StopAgent();
       // One user store serves every equipment PC: the key derivation runs once.
       if (i == 0)
         ASSERT_TRUE(pc.AddUser(kUser, kPassword));
@@ -72,6 +77,18 @@ class Site : public ::testing::Test {
   // Waits until the supervision PC reads value in name.
   bool Sees(const std::string& name, const std::string& value, int ms = 10000) {
     return WaitUntil([&] { return super_->Agent("get " + name) == value; }, ms);
+  }
+  // The supervisor's process id (the one started with this supervision PC's settings).
+  pid_t SupervisorPid() {
+    std::string mark = "QR_CONFIG_DIR=" + super_->ConfigDir();
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+      std::string env = ReadFile(e.path().string() + "/environ");
+      std::error_code ec;
+      std::string exe = std::filesystem::read_symlink(e.path() / "exe", ec).filename().string();
+      if (exe == "Raredurodav" && env.find(mark + '\0') != std::string::npos)
+        return pid_t(std::atoi(e.path().filename().c_str()));
+    }
+    return 0;
   }
   std::string Share(const std::string& computer) { return super_->Folder() + "/shares/" + computer; }
 
