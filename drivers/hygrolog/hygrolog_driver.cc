@@ -1,0 +1,84 @@
+#include "drivers/hygrolog/hygrolog_driver.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "chanmgr/chanmgr.h"
+#include "drivercore/info_window.h"
+#include "drivercore/port_choice.h"
+
+namespace hygrolog {
+namespace {
+
+drv::DriverSettings TransmitterSettings() {
+  drv::DriverSettings s;
+  s.channelCount = 2;
+  s.moduleFlags = 1;
+  return s;
+}
+
+}  // namespace
+
+Hygrolog::Hygrolog() : drv::Driver(TransmitterSettings()), transmitter_(line_, plat::SystemClock()) {}
+
+drv::ChannelDef Hygrolog::GetChannelDef(int channel) {
+  drv::ChannelDef def;
+  def.name = channel == 0 ? "Temper_V" : "Humid_V";
+  def.type = kTypeNumeric;
+  return def;
+}
+
+bool Hygrolog::OpenDevice(std::string* parameter) {
+  Settings().watchdogEnabled = false;  // a set-up holds a cycle for up to 3.45 s
+  drv::PortCandidates candidates = drv::CandidatePorts(*parameter, drv::kTransmitterPorts);
+  if (candidates.givenPort) return UseGivenPort(candidates.texts.front());
+  drv::PortChoice choice = drv::ChoosePort(candidates, drv::kTransmitterPorts, [this](const std::string& text) {
+    switch (transmitter_.TryPort(text)) {
+      case PortTry::Accepted: return drv::Probe::Accepted;
+      case PortTry::NoAnswer: return drv::Probe::NoAnswer;
+      case PortTry::NotOpened: break;
+    }
+    return drv::Probe::NotOpened;
+  });
+  if (!choice.ok) {
+    SetErrMess(choice.failureText);
+    return false;
+  }
+  transmitter_.UsePort(choice.portText, true);
+  return true;
+}
+
+bool Hygrolog::UseGivenPort(const std::string& portText) {
+  std::string name = "HYGROLOG_COMOPEN";
+  if (SessionIndex() != 0) name += std::to_string(SessionIndex());
+  int id = CreateV(name.c_str(), kTypeNumeric, false);
+  if (id >= 0) {
+    float closed = 0.0f;
+    SetV(id, &closed, true, 0, 0);
+    line_.ReportOpeningTo(id);
+  }
+  Settings().outputsStartInError = true;
+  transmitter_.UsePort(portText, false);
+  return true;
+}
+
+void Hygrolog::CloseDevice() {
+  std::unique_lock lock(deviceLock_, std::chrono::milliseconds(200));
+  if (lock.owns_lock()) transmitter_.Close();
+}
+
+void Hygrolog::PollDevice() {
+  std::lock_guard lock(deviceLock_);
+  transmitter_.Poll();
+}
+
+int32_t Hygrolog::ReadChannel(int channel, char* value) {
+  float v = 0;
+  int32_t r = transmitter_.Read(channel, &v);
+  std::memcpy(value, &v, sizeof v);
+  return r;
+}
+
+void Hygrolog::ShowDriverWindow() { drivercore::ShowInformationWindow(); }
+
+}  // namespace hygrolog

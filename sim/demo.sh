@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The road of one measurement, live: a private variable manager, a simulated humidity transmitter
+# on a pseudo-terminal mapped to COM1, Hygrolog on COM1, and the values as chanctl watch shows
+# them. Everything started here is stopped when the demo ends, however it ends.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+usage() {
+  cat <<'USAGE'
+Usage: ./quorrel demo [--seconds N] [--no-build]
+Builds (installing what is missing; --no-build: uses the programs already built), then starts a private variable manager, a simulated
+humidity transmitter on a pseudo-terminal mapped to COM1 and Hygrolog on COM1, and shows
+Temper_V, Humid_V and HYGROLOG_COMOPEN as they change, until interrupted (Ctrl-C) or for
+N seconds. Nothing it started is left running.
+USAGE
+}
+
+LIMIT=0
+BUILD=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds)
+      [[ ${2:-} =~ ^[0-9]+$ ]] || { echo "demo: --seconds needs a whole number" >&2; exit 2; }
+      LIMIT=$2; shift 2 ;;
+    --no-build) BUILD=0; shift ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "demo: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
+  esac
+done
+
+[ "$BUILD" -eq 1 ] && "$ROOT/quorrel" build >&2
+BIN=${QR_BIN_DIR:-$ROOT/build/bin}  # ./quorrel demo gives the folder of its preset
+
+WORK=$(mktemp -d /tmp/quorrel-demo.XXXXXX)
+export QR_INSTANCE="demo-$$-${WORK##*.}"
+export QR_RUNTIME_DIR="$WORK/run"
+# Every port a driver may try points at the demo's own line or at nothing, never at this
+# machine's serial devices.
+export QR_COM1="$WORK/com1" QR_COM2=none QR_COM3=none QR_COM4=none
+export QR_PORTMAP="$WORK/ports.ini"
+mkdir -p "$QR_RUNTIME_DIR" "$WORK/drivers"
+: > "$QR_PORTMAP"
+
+PIDS=()
+cleanup() {
+  trap - EXIT INT TERM HUP
+  local p
+  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill -TERM "${PIDS[i]}" 2>/dev/null || true; done
+  for p in "${PIDS[@]}"; do
+    for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  rm -f /dev/shm/qr."$QR_INSTANCE".* 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+cat > "$WORK/chanmgrd.ini" <<INI
+[Table]
+MaxVar=1024
+[Events]
+Period500=500
+[Paths]
+Path0=$WORK/settings
+Path2=$WORK/regul
+Path3=$WORK/prog
+Path7=$WORK/drivers
+[Journal]
+File=$WORK/journal.txt
+INI
+
+wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
+  local limit=$(( $1 * 10 )); shift
+  for _ in $(seq "$limit"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "demo: gave up waiting for: $*" >&2
+  return 1
+}
+
+"$BIN/chanmgrd" --config "$WORK/chanmgrd.ini" 2>>"$WORK/chanmgrd.log" &
+PIDS+=($!)
+wait_for 10 "$BIN/chanctl" modules
+
+"$BIN/hygrosim" --link "$QR_COM1" >"$WORK/hygrosim.log" 2>&1 &
+PIDS+=($!)
+wait_for 10 test -e "$QR_COM1"
+
+echo "demo: instance $QR_INSTANCE, transmitter on COM1 ($QR_COM1); Hygrolog sets it up (3 s)" >&2
+"$BIN/Hygrolog" COM1 2>>"$WORK/hygrolog.log" &
+PIDS+=($!)
+wait_for 10 "$BIN/chanctl" get Humid_V
+
+if [ "$LIMIT" -gt 0 ]; then
+  "$BIN/chanctl" watch Temper_V Humid_V HYGROLOG_COMOPEN &
+  PIDS+=($!)
+  sleep "$LIMIT"
+else
+  echo "demo: Ctrl-C ends it" >&2
+  "$BIN/chanctl" watch Temper_V Humid_V HYGROLOG_COMOPEN || true
+fi

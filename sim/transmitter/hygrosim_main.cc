@@ -1,0 +1,126 @@
+// hygrosim: a simulated humidity and temperature transmitter on a pseudo-terminal or a COM port.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "sim/transmitter/transmitter_sim.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: hygrosim [--link PATH | --com N] [OPTIONS]\n"
+    "A simulated humidity and temperature transmitter: answers S, SERI, UNIT M, SMODE STOP,\n"
+    "ECHO OFF and SEND (\"RH= 45.3 %RH T= 22.1 'C\" and CR) with values that drift over time.\n"
+    "\n"
+    "  --link PATH        a new pseudo-terminal whose port side is reached at PATH; point a\n"
+    "                     COM port at it with QR_COM<n>=PATH (the default is ./hygrosim.tty)\n"
+    "  --com N            answer on COM port N instead (through the port map)\n"
+    "  --settings TEXT    line settings of the transmitter (default 48,E,7,1)\n"
+    "  --humidity X       centre of the humidity drift, %RH (default 45)\n"
+    "  --temperature X    centre of the temperature drift, 'C (default 22)\n"
+    "  --delay MS         answer delay (default 15)\n"
+    "  --seed N           phase of the drift (default 1)\n"
+    "  --echo             echo the command lines\n"
+    "  --fault NAME       silent, garbage, split, late, no-temperature, out-of-range, no-stop\n"
+    "                     or overlong (may be given several times)\n"
+    "  --seconds N        end after N seconds (default: until interrupted)\n"
+    "  --verbose          print each command received\n"
+    "  --help             this text\n";
+
+bool ApplyFault(const std::string& name, sim::TransmitterFaults* f) {
+  if (name == "silent") f->silent = true;
+  else if (name == "garbage") f->garbage = true;
+  else if (name == "split") f->splitParts = 3, f->splitGapMs = 40;
+  else if (name == "late") f->lateMs = 1500;
+  else if (name == "no-temperature") f->missingTemperature = true;
+  else if (name == "out-of-range") f->humidity = 101.2f;
+  else if (name == "no-stop") f->noStop = true;
+  else if (name == "overlong") f->overlong = 300;
+  else return false;
+  return true;
+}
+
+struct Args {
+  std::string link = "hygrosim.tty";
+  int com = 0;
+  std::string settings = "48,E,7,1";
+  sim::TransmitterOptions options;
+  sim::TransmitterFaults faults;
+  double seconds = 0;
+  bool verbose = false;
+};
+
+bool ToNumber(const char* text, double* out) {
+  char* end = nullptr;
+  *out = std::strtod(text, &end);
+  return end != text && *end == '\0';
+}
+
+// 0 to go on, otherwise the exit code.
+int Parse(int argc, char** argv, Args* a) {
+  for (int i = 1; i < argc; ++i) {
+    std::string opt = argv[i];
+    if (opt == "--help" || opt == "-h") return std::fputs(kUsage, stdout), -1;
+    if (opt == "--echo") { a->options.echo = true; continue; }
+    if (opt == "--verbose") { a->verbose = true; continue; }
+    if (i + 1 >= argc) return std::fprintf(stderr, "hygrosim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
+    const char* v = argv[++i];
+    double n = 0;
+    bool numeric = ToNumber(v, &n);
+    if (opt == "--link") a->link = v;
+    else if (opt == "--settings") a->settings = v;
+    else if (opt == "--fault" && ApplyFault(v, &a->faults)) continue;
+    else if (opt == "--fault") return std::fprintf(stderr, "hygrosim: unknown fault '%s'\n", v), 2;
+    else if (!numeric || n < 0) return std::fprintf(stderr, "hygrosim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
+    else if (opt == "--com" && n < 1) return std::fprintf(stderr, "hygrosim: no COM port %s\n", v), 2;
+    else if (opt == "--com") a->com = static_cast<int>(n);
+    else if (opt == "--humidity") a->options.humidity = static_cast<float>(n);
+    else if (opt == "--temperature") a->options.temperature = static_cast<float>(n);
+    else if (opt == "--delay") a->options.answerDelayMs = static_cast<uint32_t>(n);
+    else if (opt == "--seed") a->options.seed = static_cast<uint32_t>(n);
+    else if (opt == "--seconds") a->seconds = n;
+    else return std::fprintf(stderr, "hygrosim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args a;
+  if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before the line's thread starts
+
+  auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
+  sim::TransmitterSim transmitter(std::move(line), a.options);
+  if (!transmitter.Ok()) {
+    std::fprintf(stderr, "hygrosim: cannot open %s\n", a.com ? ("COM" + std::to_string(a.com)).c_str() : a.link.c_str());
+    return 1;
+  }
+  transmitter.SetFaults(a.faults);
+  std::printf("hygrosim: ready on %s (%s)\n", a.com ? ("COM" + std::to_string(a.com)).c_str() : a.link.c_str(),
+              a.settings.c_str());
+  std::fflush(stdout);
+
+  uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
+  size_t shown = 0;
+  for (;;) {
+    timespec step{0, 100 * 1000 * 1000};
+    if (sigtimedwait(&stopSignals, nullptr, &step) > 0) break;
+    if (end && sim::SteadyMs() >= end) break;
+    if (!a.verbose) continue;
+    auto commands = transmitter.Commands();
+    for (; shown < commands.size(); ++shown) std::printf("hygrosim: < %s\n", commands[shown].c_str());
+    std::fflush(stdout);
+  }
+  return 0;
+}

@@ -1,0 +1,141 @@
+#include "sim/transmitter/transmitter_model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace sim {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (auto& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+std::string Trim(std::string_view s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+}  // namespace
+
+TransmitterModel::TransmitterModel(TransmitterOptions options, uint64_t startMs)
+    : options_(std::move(options)), startMs_(startMs), noiseState_(options_.seed), echo_(options_.echo) {}
+
+void TransmitterModel::Receive(std::string_view bytes, uint64_t nowMs, bool lineUnderstood) {
+  if (!lineUnderstood) {
+    lostBytes_ += bytes.size();
+    return;
+  }
+  for (char c : bytes) {
+    if (c == '\n') continue;
+    if (c != '\r') {
+      if (line_.size() < 200) line_ += c;  // a runaway line is cut, as the instrument's buffer
+      continue;
+    }
+    std::string command = Trim(line_);
+    line_.clear();
+    Handle(command, nowMs);
+  }
+}
+
+void TransmitterModel::Handle(const std::string& command, uint64_t nowMs) {
+  commands_.push_back(command);
+  std::string upper = Upper(command);
+  bool echoed = echo_;
+  std::string answer = AnswerTo(upper, nowMs);
+  if (echoed && !command.empty()) answer = command + "\r\n" + answer;
+  if (!answer.empty() && !faults_.silent) Queue(answer, nowMs);
+}
+
+std::string TransmitterModel::AnswerTo(const std::string& upper, uint64_t nowMs) {
+  if (upper.empty() || upper == "S") return {};
+  if (upper == "SEND") return Measurement(nowMs);
+  if (faults_.garbage) return Noise(24) + "\r\n";
+  if (StartsWith(upper, "SERI")) return options_.lineText + " HALF\r\n";
+  if (StartsWith(upper, "UNIT")) return "Units      : metric\r\n";
+  if (StartsWith(upper, "SMODE")) return faults_.noStop ? "Output mode: RUN\r\n" : "Output mode: STOP\r\n";
+  if (upper == "ECHO OFF" || upper == "ECHO ON") {
+    echo_ = upper == "ECHO ON";
+    return {};
+  }
+  return "Unknown command\r\n";
+}
+
+std::string TransmitterModel::Measurement(uint64_t nowMs) {
+  if (faults_.overlong > 0) return Noise(faults_.overlong);
+  if (faults_.garbage) return Noise(24) + "\r";
+  return MeasurementText(nowMs);
+}
+
+std::string TransmitterModel::MeasurementText(uint64_t nowMs) const {
+  char text[80];
+  if (faults_.missingTemperature)
+    std::snprintf(text, sizeof text, "RH=%5.1f %%RH\r", Humidity(nowMs));
+  else
+    std::snprintf(text, sizeof text, "RH=%5.1f %%RH T=%5.1f 'C\r", Humidity(nowMs), Temperature(nowMs));
+  return text;
+}
+
+// Lower-case letters, digits and blanks: never CR or LF, and never a field name.
+std::string TransmitterModel::Noise(size_t count) {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789 .,;:-";
+  std::string noise(count, ' ');
+  for (auto& c : noise) {
+    noiseState_ = noiseState_ * 1103515245u + 12345u;
+    c = kChars[(noiseState_ >> 16) % (sizeof kChars - 1)];
+  }
+  return noise;
+}
+
+void TransmitterModel::Queue(const std::string& answer, uint64_t nowMs) {
+  uint64_t due = nowMs + options_.answerDelayMs + faults_.lateMs;
+  // An answer never overtakes the one before it.
+  if (!out_.empty()) due = std::max(due, out_.back().due);
+  size_t parts = static_cast<size_t>(std::clamp(faults_.splitParts, 1, static_cast<int>(answer.size())));
+  size_t at = 0;
+  for (size_t i = 0; i < parts; ++i) {
+    size_t end = answer.size() * (i + 1) / parts;
+    out_.push_back({due + i * faults_.splitGapMs, answer.substr(at, end - at)});
+    at = end;
+  }
+}
+
+std::string TransmitterModel::Due(uint64_t nowMs) {
+  std::string bytes;
+  while (!out_.empty() && out_.front().due <= nowMs) {
+    bytes += out_.front().bytes;
+    out_.pop_front();
+  }
+  return bytes;
+}
+
+std::optional<uint64_t> TransmitterModel::NextDue() const {
+  if (out_.empty()) return std::nullopt;
+  return out_.front().due;
+}
+
+float TransmitterModel::Humidity(uint64_t nowMs) const {
+  if (faults_.humidity) return *faults_.humidity;
+  double t = static_cast<double>(nowMs - startMs_) / 1000.0;
+  double phase = options_.seed * 0.7;
+  return static_cast<float>(options_.humidity + 8.0 * std::sin(kTwoPi * t / 60.0 + phase) +
+                            0.6 * std::sin(kTwoPi * t / 7.0 + 2 * phase));
+}
+
+float TransmitterModel::Temperature(uint64_t nowMs) const {
+  if (faults_.temperature) return *faults_.temperature;
+  double t = static_cast<double>(nowMs - startMs_) / 1000.0;
+  double phase = options_.seed * 1.3;
+  return static_cast<float>(options_.temperature + 1.5 * std::sin(kTwoPi * t / 90.0 + phase) +
+                            0.2 * std::sin(kTwoPi * t / 11.0 + phase));
+}
+
+}  // namespace sim

@@ -1,0 +1,80 @@
+#include "sim/transmitter/transmitter_sim.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace sim {
+
+uint64_t SteadyMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+TransmitterSim::TransmitterSim(std::unique_ptr<SimLine> line, TransmitterOptions options)
+    : line_(std::move(line)), model_(std::move(options), SteadyMs()) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+TransmitterSim::~TransmitterSim() {
+  stop_ = true;
+  thread_.join();
+}
+
+void TransmitterSim::Run() {
+  constexpr uint64_t kStepMs = 5;
+  while (!stop_) {
+    uint64_t now = SteadyMs();
+    uint64_t wait = kStepMs;
+    std::unique_lock lock(mutex_);
+    if (auto due = model_.NextDue()) wait = std::clamp<uint64_t>(*due > now ? *due - now : 0, 1, kStepMs);
+    std::string in = line_->Read(static_cast<uint32_t>(wait));
+    now = SteadyMs();
+    if (!in.empty()) model_.Receive(in, now, line_->Understood());
+    std::string out = model_.Due(now);
+    if (!out.empty() && !unplugged_) line_->Write(out);
+  }
+}
+
+void TransmitterSim::SetFaults(const TransmitterFaults& faults) {
+  std::lock_guard lock(mutex_);
+  model_.SetFaults(faults);
+}
+
+TransmitterFaults TransmitterSim::Faults() {
+  std::lock_guard lock(mutex_);
+  return model_.Faults();
+}
+
+std::vector<std::string> TransmitterSim::Commands() {
+  std::lock_guard lock(mutex_);
+  return model_.Commands();
+}
+
+int TransmitterSim::Count(std::string_view command) {
+  std::lock_guard lock(mutex_);
+  const auto& all = model_.Commands();
+  return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const std::string& c) {
+    return c.size() == command.size() && strncasecmp(c.data(), command.data(), c.size()) == 0;
+  }));
+}
+
+std::string TransmitterSim::Measurement() {
+  std::lock_guard lock(mutex_);
+  return model_.MeasurementText(SteadyMs());
+}
+
+void TransmitterSim::Unplug() {
+  std::lock_guard lock(mutex_);
+  line_->Unplug();
+  unplugged_ = true;
+}
+
+bool TransmitterSim::Plug() {
+  std::lock_guard lock(mutex_);
+  unplugged_ = false;
+  return line_->Plug();
+}
+
+}  // namespace sim

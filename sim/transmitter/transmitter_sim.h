@@ -1,0 +1,72 @@
+// A simulated transmitter on a serial line, answering in a thread of its own: on a pseudo-terminal
+// (tests, the demo: map a COM port to its link with QR_COM<n>) or on a real COM port.
+#pragma once
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "sim/transmitter/transmitter_model.h"
+
+namespace sim {
+
+// The transmitter's end of the line.
+class SimLine {
+ public:
+  virtual ~SimLine() = default;
+  virtual bool Ok() const = 0;
+  // The bytes that came within about waitMs (returns early when some came).
+  virtual std::string Read(uint32_t waitMs) = 0;
+  virtual bool Write(std::string_view bytes) = 0;
+  // false when the far side has set the line otherwise than the transmitter (on a pseudo-
+  // terminal: another speed).
+  virtual bool Understood() = 0;
+  // A pseudo-terminal can be unplugged (the device goes away) and plugged back.
+  virtual void Unplug() {}
+  virtual bool Plug() { return false; }
+};
+
+// A pseudo-terminal whose port side is reached at linkPath; settings ("48,E,7,1") are the line
+// settings the transmitter understands.
+std::unique_ptr<SimLine> PseudoTerminalLine(const std::string& linkPath, const std::string& settings);
+// COM port n through the port map, configured with settings.
+std::unique_ptr<SimLine> ComPortLine(int n, const std::string& settings);
+
+class TransmitterSim {
+ public:
+  TransmitterSim(std::unique_ptr<SimLine> line, TransmitterOptions options = {});
+  ~TransmitterSim();
+  TransmitterSim(const TransmitterSim&) = delete;
+  TransmitterSim& operator=(const TransmitterSim&) = delete;
+
+  bool Ok() const { return line_->Ok(); }
+
+  void SetFaults(const TransmitterFaults& faults);
+  TransmitterFaults Faults();
+  // Command lines received so far, and how many equal `command` (case ignored).
+  std::vector<std::string> Commands();
+  int Count(std::string_view command);
+  // The measurement the transmitter would send now.
+  std::string Measurement();
+
+  void Unplug();
+  bool Plug();
+
+ private:
+  void Run();
+
+  std::unique_ptr<SimLine> line_;
+  std::mutex mutex_;
+  TransmitterModel model_;
+  bool unplugged_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Milliseconds of the steady clock, the time base of the simulators.
+uint64_t SteadyMs();
+
+}  // namespace sim
