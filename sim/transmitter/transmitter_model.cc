@@ -48,6 +48,7 @@ void TransmitterModel::Receive(std::string_view bytes, uint64_t nowMs, bool line
 
 void TransmitterModel::Handle(const std::string& command, uint64_t nowMs) {
   commands_.push_back(command);
+  commandTimes_.push_back(nowMs);
   std::string upper = Upper(command);
   bool echoed = echo_;
   std::string answer = AnswerTo(upper, nowMs);

@@ -63,8 +63,9 @@ class TransmitterModel {
   // The measurement answer at nowMs, as SEND gives it without faults.
   std::string MeasurementText(uint64_t nowMs) const;
 
-  // Every command line received, without its CR, in order.
+  // Every command line received, without its CR, in order, and when each one ended.
   const std::vector<std::string>& Commands() const { return commands_; }
+  const std::vector<uint64_t>& CommandTimes() const { return commandTimes_; }
   uint64_t LostBytes() const { return lostBytes_; }
 
  private:
@@ -86,6 +87,7 @@ class TransmitterModel {
   std::string line_;  // the command being received
   std::deque<Piece> out_;
   std::vector<std::string> commands_;
+  std::vector<uint64_t> commandTimes_;
   uint64_t lostBytes_ = 0;
 };
 

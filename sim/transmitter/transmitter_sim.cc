@@ -52,12 +52,16 @@ std::vector<std::string> TransmitterSim::Commands() {
   return model_.Commands();
 }
 
-int TransmitterSim::Count(std::string_view command) {
+int TransmitterSim::Count(std::string_view command) { return static_cast<int>(Times(command).size()); }
+
+std::vector<uint64_t> TransmitterSim::Times(std::string_view command) {
   std::lock_guard lock(mutex_);
   const auto& all = model_.Commands();
-  return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const std::string& c) {
-    return c.size() == command.size() && strncasecmp(c.data(), command.data(), c.size()) == 0;
-  }));
+  std::vector<uint64_t> times;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].size() == command.size() && strncasecmp(all[i].data(), command.data(), command.size()) == 0)
+      times.push_back(model_.CommandTimes()[i]);
+  return times;
 }
 
 std::string TransmitterSim::Measurement() {

@@ -49,6 +49,8 @@ class TransmitterSim {
   // Command lines received so far, and how many equal `command` (case ignored).
   std::vector<std::string> Commands();
   int Count(std::string_view command);
+  // When each command equal to `command` (case ignored) came, in steady milliseconds.
+  std::vector<uint64_t> Times(std::string_view command);
   // The measurement the transmitter would send now.
   std::string Measurement();
 

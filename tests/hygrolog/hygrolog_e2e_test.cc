@@ -91,7 +91,14 @@ TEST_F(HygrologTest, AnswerWithoutTemperatureIsAMiss) {
   EXPECT_TRUE(WaitUntil([] { return Shows("Humid_V", 45.3f, 1) && Shows("Temper_V", 22.1f, 1); }, 5000));
 }
 
-TEST_F(HygrologTest, SilentTransmitterGoesIntoErrorIsReopenedAndRecovers) {
+// Cycles of 100 ms, so that the cycle counts below stand out from the scheduling of a busy machine.
+class SilentTransmitterTest : public HygrologTest {
+ protected:
+  static constexpr uint64_t kCycleMs = 100;
+  SilentTransmitterTest() : HygrologTest(kCycleMs) {}
+};
+
+TEST_F(SilentTransmitterTest, ValidForEightCyclesThenInErrorReopenedEveryTenPollsAndRecovers) {
   sim::TransmitterSim& com1 = Transmitter(1);
   size_t d = Start("COM1");
   ASSERT_GE(LoadedModule(d), 0);
@@ -104,14 +111,14 @@ TEST_F(HygrologTest, SilentTransmitterGoesIntoErrorIsReopenedAndRecovers) {
   sim::TransmitterFaults silent = Fixed(45.3f, 22.1f);
   silent.silent = true;
   com1.SetFaults(silent);
-  sends = com1.Count("SEND");
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the current cycle's writes
+  size_t silentFrom = com1.Times("SEND").size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the current cycle's writes
   writes.Drain();
 
   int validWrites = 0;
   for (int state = 1; state == 1;) {
     ASSERT_EQ(writes.Next(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the cycle marks after writing
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the cycle marks after writing
     Value("Humid_V", &state);
     validWrites += state == 1;
   }
@@ -119,21 +126,28 @@ TEST_F(HygrologTest, SilentTransmitterGoesIntoErrorIsReopenedAndRecovers) {
   // slack here for the moment the fault was switched).
   EXPECT_NEAR(validWrites, 9, 1);
 
-  // Closed, then re-opened on the next poll, with two repeats before each next closing.
-  std::vector<int> sendsBetweenOpenings;
-  int opened = 0;
-  while (opened < 3) {
+  int openings = 0;
+  while (openings < 3) {
     int w = writes.Next();
     ASSERT_GE(w, 0);
     if (w != 1) continue;
     EXPECT_TRUE(Shows("HYGROLOG_COMOPEN", 1.0f, 1));
-    sendsBetweenOpenings.push_back(com1.Count("SEND") - sends);
-    sends = com1.Count("SEND");
-    ++opened;
+    ++openings;
   }
-  EXPECT_EQ(sendsBetweenOpenings[1], 2);
-  EXPECT_EQ(sendsBetweenOpenings[2], 2);
   EXPECT_TRUE(Shows("Humid_V", 45.3f, 2));  // the last value, in error
+
+  // Requests after the silence, in bursts: repeats 3 polls apart, then 7 polls without any while
+  // the port is closed and re-opened: two repeats every ten polls.
+  std::vector<uint64_t> times = com1.Times("SEND");
+  times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(silentFrom));
+  std::vector<int> bursts{1};
+  for (size_t i = 1; i < times.size(); ++i) {
+    if (times[i] - times[i - 1] > 5 * kCycleMs) bursts.push_back(0);
+    ++bursts.back();
+  }
+  ASSERT_GE(bursts.size(), 3u);
+  EXPECT_EQ(bursts[0], 3);  // the request of the last answer, then two repeats
+  for (size_t b = 1; b + 1 < bursts.size(); ++b) EXPECT_EQ(bursts[b], 2) << b;
 
   com1.SetFaults(Fixed(47.5f, 22.1f));
   EXPECT_TRUE(WaitUntil([] { return Shows("Humid_V", 47.5f, 1); }, 3000));

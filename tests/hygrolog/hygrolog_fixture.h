@@ -30,9 +30,9 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
-inline chanmgr_testing::InstanceOptions FastCycles() {
+inline chanmgr_testing::InstanceOptions Cycles(int periodMs) {
   chanmgr_testing::InstanceOptions o;
-  o.period500 = 50;
+  o.period500 = periodMs;
   return o;
 }
 
@@ -46,7 +46,7 @@ inline sim::TransmitterFaults Fixed(float humidity, float temperature) {
 
 class HygrologTest : public ::testing::Test {
  protected:
-  HygrologTest() : instance_(FastCycles()) {}
+  explicit HygrologTest(int cyclePeriodMs = 50) : instance_(Cycles(cyclePeriodMs)) {}
 
   void SetUp() override {
     ASSERT_TRUE(instance_.Ready());
