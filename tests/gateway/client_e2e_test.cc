@@ -1,5 +1,6 @@
 // Linknet on PC "PCB" mirroring the server PC "PCA" over real TCP + TLS.
 #include <chrono>
+#include <thread>
 #include <fstream>
 #include <iterator>
 
@@ -86,6 +87,19 @@ TEST_F(LinknetTest, RemovalAndRenamingAreMirrored) {
   // The renamed mirror still carries local changes back, under its new name.
   ASSERT_EQ(b_->Agent("set Alerte renamed"), "ok");
   EXPECT_TRUE(ASees("Alerte", "renamed"));
+}
+
+TEST_F(LinknetTest, ServerBackWithinTheAttemptsKeepsTheLinkUp) {
+  Proc client = StartLinknet();
+  ASSERT_TRUE(BSees("Temper_V", "21.5"));
+  server_.Kill();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  a_->Agent("set Temper_V 33");
+  server_ = a_->Start("Linkserv");
+  EXPECT_TRUE(BSees("Temper_V", "33", 8000));
+  ASSERT_EQ(b_->Agent("set Temper_V 34"), "ok");
+  EXPECT_TRUE(ASees("Temper_V", "34"));
+  EXPECT_TRUE(client.Running());
 }
 
 TEST_F(LinknetTest, CloseAllEndsTheClientWithExitCode0) {
