@@ -5,6 +5,9 @@
 
 namespace plat {
 
+// A time-out that never runs out (INFINITE), for every wait of this layer.
+constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+
 // Milliseconds of CLOCK_MONOTONIC, truncated to 32 bits: it wraps after about 49.7 days, so
 // callers compare times by unsigned difference (now - then), never by order.
 uint32_t timeGetTime();

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace plat {
+#include "platform/clock.h"
 
-constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+namespace plat {
 
 enum class WaitResult { Signaled, Timeout, Failed };
 

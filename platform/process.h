@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace plat {
 
 // The exit code a process reports while it runs (STILL_ACTIVE); Linux exit codes stop at 255.
 constexpr int kStillActive = 259;
-constexpr uint32_t kInfinite = 0xFFFFFFFF;
 
 // Splits a command line as CommandLineToArgvW does. The first word is the program: it ends at
 // the next blank, or, when it starts with '"', at the next '"', backslashes being plain
