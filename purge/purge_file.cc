@@ -20,7 +20,8 @@ PurgeResult PurgeOpenFile(RandomFile& f, const RewriteHooks& hooks) {
   const std::vector<uint8_t> tail = SerializeCycleFile(c);
   const int64_t newHeaderOffset = 4 + plan.recordCount * 2 * plan.NewWidth();
   const int64_t newEnd = newHeaderOffset + static_cast<int64_t>(tail.size());
-  if (!f.Reserve(newEnd) || !hooks.beginRewrite()) return kNothingToPurge;
+  // Reserving space already changes the file's times and blocks: only once the rewrite is on.
+  if (!hooks.beginRewrite() || !f.Reserve(newEnd)) return kNothingToPurge;
 
   // The description is rewritten before the header offset points at it.
   int64_t recordsEnd;

@@ -15,7 +15,8 @@ enum PurgeResult : int {
 };
 
 struct RewriteHooks {
-  // Called once, just before the first byte of the file changes; false leaves the file as it is.
+  // Called once, before the first byte of the file changes; false leaves the file as it is.
+  // Only kRewriteFailed after it means that bytes changed.
   std::function<bool()> beginRewrite = [] { return true; };
   // Called after each read and each write of the records.
   std::function<void()> pause = [] {};

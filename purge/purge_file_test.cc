@@ -265,8 +265,12 @@ class WatchedFile : public MemoryFile {
     if (failWritesAfter >= 0 && writes++ >= failWritesAfter) return false;
     return MemoryFile::WriteAt(offset, buf, n);
   }
+  bool Reserve(int64_t) override {
+    if (!begun) reserveBeforeBegin = true;
+    return reserveOk;
+  }
   size_t maxRead = 0;
-  bool begun = false, writeBeforeBegin = false;
+  bool begun = false, writeBeforeBegin = false, reserveBeforeBegin = false, reserveOk = true;
   int writes = 0, failWritesAfter = -1;
 };
 
@@ -287,6 +291,24 @@ TEST(PurgeFile, RefusedRewriteLeavesTheFileUntouched) {
   MemoryFile f(input);
   EXPECT_EQ(PurgeOpenFile(f, {[] { return false; }, [] {}}), kNothingToPurge);
   EXPECT_EQ(f.Bytes(), input);
+}
+
+TEST(PurgeFile, NoRoomToGrowLeavesTheFileUntouched) {
+  // Nothing leaves the records of this old file while its 1.2 layout is wider.
+  GenSpec spec = testing::Channels(3, 2, 3);
+  spec.version = 0.0f;
+  const std::vector<uint8_t> input = testing::InputBytes(spec);
+  WatchedFile f(input);
+  f.reserveOk = false;
+  EXPECT_EQ(PurgeOpenFile(f, {[&] { return f.begun = true; }, [] {}}), kNothingToPurge);
+  EXPECT_EQ(f.Bytes(), input);
+}
+
+TEST(PurgeFile, RefusedRewriteReservesNothing) {
+  // Reserving space changes a real file's times: a file left alone must not see it.
+  WatchedFile f(Input(testing::Channels(4, 1, 2)));
+  EXPECT_EQ(PurgeOpenFile(f, {[] { return false; }, [] {}}), kNothingToPurge);
+  EXPECT_FALSE(f.reserveBeforeBegin);
 }
 
 TEST(PurgeFile, WriteErrorIsReportedAsFailure) {

@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +129,51 @@ TEST(PurgePath, TakenQuarantineNameLeavesTheFileAlone) {
   EXPECT_EQ(PurgeFile(path), kNothingToPurge);
   EXPECT_EQ(ReadBytes(path), input);
   EXPECT_EQ(ReadBytes(dir / "run.---"), "earlier crash");
+}
+
+// The file's times, set an hour back first so that any change to the file would show.
+struct Times {
+  timespec modified, changed;
+  bool operator==(const Times& o) const {
+    return modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+Times TimesOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return {st.st_mtim, st.st_ctim};
+}
+Times AgedTimes(const std::string& path) {
+  timespec back[2];
+  clock_gettime(CLOCK_REALTIME, &back[0]);
+  back[0].tv_sec -= 3600;
+  back[1] = back[0];
+  EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), back, 0), 0);
+  return TimesOf(path);
+}
+
+TEST(PurgePath, FilesLeftAloneKeepTheirTimes) {
+  testing::GenSpec purged = Recording();
+  purged.keep = 0;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool takenDashName;
+  };
+  for (const Case& c : {Case{"purged.cyc", Str(testing::InputBytes(purged)), false},
+                        Case{"wide.cyc", Str(testing::InputBytes(testing::Channels(140, 2, 5))), false},
+                        Case{"text.cyc", "not a recording", false},
+                        Case{"taken.cyc", Str(testing::InputBytes(Recording())), true},
+                        Case{"growing.cyc", Str(testing::InputBytes(GrowingOldFile())), true}}) {
+    TempDir dir;
+    const std::string path = dir.Write(c.name, c.bytes);
+    if (c.takenDashName) dir.Write(std::string(c.name, std::strlen(c.name) - 3) + "---", "x");
+    const Times before = AgedTimes(path);
+    EXPECT_NE(PurgeFile(path), kPurged) << c.name;
+    EXPECT_EQ(ReadBytes(path), c.bytes) << c.name;
+    EXPECT_TRUE(TimesOf(path) == before) << c.name;
+  }
 }
 
 TEST(PurgePathDeathTest, CrashDuringTheRewriteLeavesTheFileUnderItsDashName) {

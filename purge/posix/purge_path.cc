@@ -29,6 +29,19 @@ bool RenameNoReplace(const char* from, const char* to) {
   return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
 }
 
+// A rename is on disk only once its folder is synced: without it a power cut could keep the old
+// name while the rewritten records already are.
+bool SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+}
+
 // Makes the file known to the crash handler for the time of its purge.
 class OpenRecordingScope {
  public:
@@ -39,13 +52,18 @@ class OpenRecordingScope {
     g_open.fd = fd;
   }
   ~OpenRecordingScope() { g_open.fd = -1; }
+  // The "---" name, on disk before the first byte of the file changes.
   bool Quarantine() {
     if (!RenameNoReplace(g_open.path, g_open.quarantine)) return false;
     g_open.quarantined = 1;
-    return true;
+    if (SyncFolderOf(g_open.path)) return true;
+    Restore();
+    return false;
   }
   void Restore() {
-    if (RenameNoReplace(g_open.quarantine, g_open.path)) g_open.quarantined = 0;
+    if (!g_open.quarantined || !RenameNoReplace(g_open.quarantine, g_open.path)) return;
+    g_open.quarantined = 0;
+    SyncFolderOf(g_open.path);
   }
 };
 
@@ -66,7 +84,8 @@ PurgeResult PurgeFile(const std::string& path, const std::function<void()>& paus
   if (native.size() < 3 || native.size() >= PATH_MAX) return kNothingToPurge;
   OpenRecordingScope open(f.Fd(), native, native.substr(0, native.size() - 3) + "---");
   const PurgeResult r = PurgeOpenFile(f, {[&] { return open.Quarantine(); }, pause});
-  if (r == kPurged) open.Restore();
+  // A failed rewrite keeps the "---" name: its file is no longer a whole recording.
+  if (r != kRewriteFailed) open.Restore();
   return r;
 }
 
