@@ -8,8 +8,10 @@
 namespace webgate {
 namespace {
 
-// from_chars reads numbers the same way whatever the process locale is.
+// from_chars reads numbers the same way whatever the process locale is. It takes no '+' sign,
+// which a number written by hand may have.
 std::optional<float> ParseValue(std::string_view text) {
+  if (text.starts_with('+') && !text.substr(1).starts_with('-')) text.remove_prefix(1);
   double v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) ||

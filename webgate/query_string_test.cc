@@ -40,7 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"/setv.qrl?Cons%20A=-3.5e1", {{"Cons%20A", -35}}},
         // Only whole numbers are written; the next pairs still count.
         QueryCase{"/setv.qrl?a=&b=25%2C5&c=12abc&d=nan&e=1e39&f= 4&g=7", {{"g", 7}}},
-        QueryCase{"/setv.qrl?a=1=2&b=.5", {{"b", 0.5f}}}));
+        QueryCase{"/setv.qrl?a=1=2&b=.5", {{"b", 0.5f}}},
+        // A sign is part of the number; only one.
+        QueryCase{"/setv.qrl?a=+30&b=-2.5&c=+-1&d=++1&e=+", {{"a", 30}, {"b", -2.5f}}}));
 
 TEST(QueryTest, ReadsAQueryOfAnyLength) {
   std::string uri = "/setv.qrl?";
