@@ -38,9 +38,9 @@ std::optional<std::string> PowerState(VariableSource& vars) {
 }
 
 std::string DateText(VariableSource& vars, float value) {
-  int32_t seconds = DateSeconds(value);
   std::string date, time;
-  if (seconds == 0 || !vars.LocalDateTime(seconds, &date, &time)) return " ";
+  // The value 0 (also -0, whose bits are not 0) means no date.
+  if (value == 0 || !vars.LocalDateTime(DateSeconds(value), &date, &time)) return " ";
   return date + " - " + WithoutSeconds(time);
 }
 

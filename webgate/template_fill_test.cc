@@ -23,6 +23,7 @@ FakeVariables Chamber() {
       {.name = "Invalide", .value = 5, .result = 2},
       {.name = "Debut", .value = DateValue(1700000000)},
       {.name = "SansDate", .value = 0},
+      {.name = "SansDateNegatif", .value = -0.0f},
       {.name = "Compteur", .value = 41.6f},
   });
 }
@@ -54,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"[%%.1f:Invalide%%]", "[-]"},
         FillCase{"%%D:Debut%%", "d1700000000 - 14:35"},
         FillCase{"[%%D:SansDate%%]", "[ ]"},
+        FillCase{"[%%D:SansDateNegatif%%]", "[ ]"},
         FillCase{"%%i:Compteur%%|%%04x:Compteur%%", "42|002a"},
         // A text variable shows its text whatever the format asks for.
         FillCase{"%%d:Note%%", "A&amp;B &quot;q&quot; caf&#233; &lt;b&gt;x&lt;/b&gt; l&#39;eau"},
