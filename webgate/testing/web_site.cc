@@ -19,8 +19,15 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A connection to the port on loopback whose reads and writes give up after a minute, so that
+// a server that hangs fails the test instead of holding it.
 int Connect(int port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const timeval limit{60, 0};
+  if (fd >= 0) {
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
@@ -66,7 +73,9 @@ WebSite::WebSite(const SiteOptions& options) : folder_(options.folder) {
     if (!Generate(options, port)) return;
     std::string log = folder_ + "/log/lighttpd.out";
     server_ = ChildProcess({lighttpd, "-D", "-f", folder_ + "/lighttpd.conf"}, log);
-    for (int i = 0; i < 1000 && server_.Running(); ++i) {
+    // A generous deadline: on a loaded machine the start can take seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (server_.Running() && std::chrono::steady_clock::now() < deadline) {
       if (int fd = Connect(port); fd >= 0) {
         close(fd);
         port_ = port;
