@@ -92,6 +92,12 @@ std::string Now() {
   return buf;
 }
 
+// A watch line: the time stamp first, inside the object with -j.
+std::string Stamped(const VarRecord& r) {
+  if (g_json) return "{\"time\":\"" + Now() + "\"," + Show(r).substr(1);
+  return Now() + " " + Show(r);
+}
+
 std::string CreatorText(int creator) {
   if (creator == kManagerModule) return "manager";
   if (creator < 0) return "-";
@@ -191,7 +197,7 @@ int Watch(const std::vector<std::string>& a) {
     int i = Find(name);
     VarRecord r;
     if (i < 0 || !SetVNotify(i, true, nullptr) || !Snapshot(i, &r)) return 1;
-    std::printf("%s %s\n", Now().c_str(), Show(r).c_str());
+    std::printf("%s\n", Stamped(r).c_str());
   }
   std::fflush(stdout);
   plat::Msg m;
@@ -199,7 +205,7 @@ int Watch(const std::vector<std::string>& a) {
     if (m.message != kMsgChange) continue;
     VarRecord r;
     if (m.wParam >= static_cast<uint64_t>(GetMAXVAR()) || !Snapshot(int(m.wParam), &r)) continue;
-    std::printf("%s %s\n", Now().c_str(), Show(r).c_str());
+    std::printf("%s\n", Stamped(r).c_str());
     std::fflush(stdout);
   }
   return 0;

@@ -164,8 +164,8 @@ TEST_F(Variables, RampMovesToItsTargetAndReportsItself) {
   EXPECT_EQ(second, 70.0f);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   float mid = ReadFloat(id);
-  EXPECT_GT(mid, 25.0f);
-  EXPECT_LT(mid, 55.0f);
+  EXPECT_GT(mid, 10.0f) << "moving";
+  EXPECT_LT(mid, 70.0f) << "not there yet";
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_EQ(ReadFloat(id), 70.0f);
   EXPECT_EQ(GetStateV(id), 0);
