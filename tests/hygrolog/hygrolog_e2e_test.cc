@@ -190,11 +190,12 @@ TEST_F(HygrologTest, AnswersSplitOrLateWithinTwoPollsStillCount) {
   EXPECT_TRUE(updated);
 }
 
-TEST_F(HygrologTest, SecondInstanceOwnsSuffixedVariablesAndQuits) {
+TEST_F(HygrologTest, SecondInstanceOwnsSuffixedVariablesShowsItsWindowAndQuits) {
   Transmitter(1, Fixed(40.0f, 20.0f));
   Transmitter(2, Fixed(60.0f, 25.0f));
   size_t first = Start("COM1");
-  ASSERT_GE(LoadedModule(first), 0);
+  int firstModule = LoadedModule(first);
+  ASSERT_GE(firstModule, 0);
   size_t second = Start("COM2:48,E,7,1");
   int secondModule = LoadedModule(second);
   ASSERT_GE(secondModule, 0);
@@ -207,6 +208,11 @@ TEST_F(HygrologTest, SecondInstanceOwnsSuffixedVariablesAndQuits) {
   char parameter[80] = {};
   GetV(SearchV("Hygrolog_1"), parameter, sizeof parameter);
   EXPECT_STREQ(parameter, "COM2:48,E,7,1");
+
+  ASSERT_TRUE(PostModuleMessage(firstModule, kMsgShow));
+  EXPECT_TRUE(WaitUntil([&] {
+    return plat::testing::ReadBytes(WindowLog()).find("window\tPilot Informations") != std::string::npos;
+  }, 5000));
 
   ASSERT_TRUE(PostModuleMessage(secondModule, kMsgQuit));
   EXPECT_EQ(ExitCode(second), 0);

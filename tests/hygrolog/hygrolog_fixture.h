@@ -53,11 +53,15 @@ class HygrologTest : public ::testing::Test {
     // Every port a scan may try is the test's own or nothing, never this machine's.
     for (int n = 1; n <= 4; ++n) setenv(("QR_COM" + std::to_string(n)).c_str(), "none", 1);
     setenv("QR_PORTMAP", (dir_ / "ports.ini").c_str(), 1);
+    // Windows of the drivers close by themselves and are written down.
+    setenv("QR_UI", "headless", 1);
+    setenv("QR_UI_LOG", WindowLog().c_str(), 1);
   }
   void TearDown() override {
     for (auto& p : drivers_) p.Kill();
   }
 
+  std::string WindowLog() const { return dir_ / "windows.log"; }
   std::string Link(int n) const { return dir_ / ("com" + std::to_string(n)); }
   void MapCom(int n) { setenv(("QR_COM" + std::to_string(n)).c_str(), Link(n).c_str(), 1); }
 
