@@ -1,11 +1,11 @@
 #include "drivers/hygrolog/hygrolog_driver.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "chanmgr/chanmgr.h"
 #include "drivercore/info_window.h"
 #include "drivercore/port_choice.h"
+#include "platform/clock.h"
 
 namespace hygrolog {
 namespace {
@@ -63,8 +63,11 @@ bool Hygrolog::UseGivenPort(const std::string& portText) {
 }
 
 void Hygrolog::CloseDevice() {
-  std::unique_lock lock(deviceLock_, std::chrono::milliseconds(200));
-  if (lock.owns_lock()) transmitter_.Close();
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::unique_lock lock(deviceLock_, std::try_to_lock);
+    if (lock.owns_lock()) return transmitter_.Close();
+    plat::Sleep(10);
+  }
 }
 
 void Hygrolog::PollDevice() {

@@ -33,7 +33,7 @@ class Hygrolog : public drv::Driver {
   Transmitter transmitter_;
   // Held by each poll; a quit arriving meanwhile waits a little for the port, then leaves it to
   // the end of the process (a set-up poll can last 3.45 s).
-  std::timed_mutex deviceLock_;
+  std::mutex deviceLock_;
 };
 
 }  // namespace hygrolog

@@ -67,8 +67,6 @@ class Transmitter {
   bool Configured() const { return configured_; }
   bool Failed() const { return failed_; }
   bool ValueValid() const { return valueValid_; }
-  const Measurement& Last() const { return last_; }
-  const std::string& PortText() const { return portText_; }
 
  private:
   uint32_t ReadSome();  // one read of at most 100 bytes during the set-up

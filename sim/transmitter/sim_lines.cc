@@ -35,10 +35,6 @@ class PtySimLine : public SimLine {
   PtySimLine(const std::string& link, const plat::Dcb& expected) : pty_(link), expected_(expected) {}
   bool Ok() const override { return pty_.Ok(); }
   std::string Read(uint32_t waitMs) override {
-    if (!pty_.Ok()) {
-      plat::Sleep(waitMs);
-      return {};
-    }
     return pty_.ReadFor(waitMs);
   }
   bool Write(std::string_view bytes) override { return pty_.Write(bytes); }
@@ -46,8 +42,6 @@ class PtySimLine : public SimLine {
     termios t{};
     return pty_.LineSettings(&t) && SpeedMatches(t, expected_);
   }
-  void Unplug() override { pty_.Hangup(); }
-  bool Plug() override { return pty_.Restore(); }
 
  private:
   plat::testing::PtyLine pty_;

@@ -55,7 +55,6 @@ class TransmitterModel {
   std::optional<uint64_t> NextDue() const;
 
   void SetFaults(const TransmitterFaults& faults) { faults_ = faults; }
-  const TransmitterFaults& Faults() const { return faults_; }
 
   // The values it measures at nowMs (the drift, or the fixed values of the faults).
   float Humidity(uint64_t nowMs) const;

@@ -33,18 +33,13 @@ void TransmitterSim::Run() {
     now = SteadyMs();
     if (!in.empty()) model_.Receive(in, now, line_->Understood());
     std::string out = model_.Due(now);
-    if (!out.empty() && !unplugged_) line_->Write(out);
+    if (!out.empty()) line_->Write(out);
   }
 }
 
 void TransmitterSim::SetFaults(const TransmitterFaults& faults) {
   std::lock_guard lock(mutex_);
   model_.SetFaults(faults);
-}
-
-TransmitterFaults TransmitterSim::Faults() {
-  std::lock_guard lock(mutex_);
-  return model_.Faults();
 }
 
 std::vector<std::string> TransmitterSim::Commands() {
@@ -62,23 +57,6 @@ std::vector<uint64_t> TransmitterSim::Times(std::string_view command) {
     if (all[i].size() == command.size() && strncasecmp(all[i].data(), command.data(), command.size()) == 0)
       times.push_back(model_.CommandTimes()[i]);
   return times;
-}
-
-std::string TransmitterSim::Measurement() {
-  std::lock_guard lock(mutex_);
-  return model_.MeasurementText(SteadyMs());
-}
-
-void TransmitterSim::Unplug() {
-  std::lock_guard lock(mutex_);
-  line_->Unplug();
-  unplugged_ = true;
-}
-
-bool TransmitterSim::Plug() {
-  std::lock_guard lock(mutex_);
-  unplugged_ = false;
-  return line_->Plug();
 }
 
 }  // namespace sim

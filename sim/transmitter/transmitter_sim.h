@@ -24,9 +24,6 @@ class SimLine {
   // false when the far side has set the line otherwise than the transmitter (on a pseudo-
   // terminal: another speed).
   virtual bool Understood() = 0;
-  // A pseudo-terminal can be unplugged (the device goes away) and plugged back.
-  virtual void Unplug() {}
-  virtual bool Plug() { return false; }
 };
 
 // A pseudo-terminal whose port side is reached at linkPath; settings ("48,E,7,1") are the line
@@ -45,25 +42,17 @@ class TransmitterSim {
   bool Ok() const { return line_->Ok(); }
 
   void SetFaults(const TransmitterFaults& faults);
-  TransmitterFaults Faults();
   // Command lines received so far, and how many equal `command` (case ignored).
   std::vector<std::string> Commands();
   int Count(std::string_view command);
   // When each command equal to `command` (case ignored) came, in steady milliseconds.
   std::vector<uint64_t> Times(std::string_view command);
-  // The measurement the transmitter would send now.
-  std::string Measurement();
-
-  void Unplug();
-  bool Plug();
-
  private:
   void Run();
 
   std::unique_ptr<SimLine> line_;
   std::mutex mutex_;
   TransmitterModel model_;
-  bool unplugged_ = false;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
