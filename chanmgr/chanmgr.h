@@ -129,8 +129,8 @@ struct ExceptionRecord {
 
 // ---- Names ------------------------------------------------------------------------------------
 
-// Index of the variable of that name, with a hold for the calling module; kErrNotFound (or
-// another VarError) when there is none.
+// Index of the variable of that name, with a hold for the calling module; its value and state
+// are left as they are. kErrNotFound (or another VarError) when there is none.
 int OpenV(const char* name);
 
 // Index of the variable of that name, without a hold (a pure look-up); negative when none.

@@ -311,12 +311,15 @@ TEST_F(Variables, EnvironmentComesFromTheSettingsFile) {
   EXPECT_STREQ(GetEventString(502, d), "");
   AddJournal(2, "debug line\nsecond part", false);
   SetErrMess("Aucun port s\xE9rie disponible");
+  ExceptionRecord crash{11, 0xdead, "frame 1\nframe 2"};
+  SetExceptionError(&crash);
   std::ifstream in(GetJournalPath());
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(all.find("chanmgr_tests[" + std::to_string(GetIdModule()) +
                      "] debug: debug line second part\n"),
             std::string::npos);
   EXPECT_NE(all.find("start failure: Aucun port s\xE9rie disponible\n"), std::string::npos);
+  EXPECT_NE(all.find("] exception: signal 11 at 0xdead frame 1 frame 2\n"), std::string::npos);
 }
 
 }  // namespace
