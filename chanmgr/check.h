@@ -1,5 +1,5 @@
-// Consistency of the table: what must hold between changes. Used by tests and by chanctl's
-// check; the caller holds the lock.
+// Consistency of the table: what must hold between changes (the tests check it after writers
+// were killed). The caller holds the lock.
 #pragma once
 #include <string>
 

@@ -6,7 +6,7 @@
 namespace chanmgr {
 
 // Writes "<date time> <module>[<id>] <kind>: <text>" (line breaks in text become spaces);
-// echo also writes it on stderr. Async-signal-safe when the journal path was read before.
+// echo also writes it on stderr. (SetExceptionError has a signal-safe path of its own.)
 void JournalLine(const char* kind, const char* text, bool echo);
 
 }  // namespace chanmgr

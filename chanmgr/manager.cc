@@ -37,13 +37,31 @@ void InitRows(Table& t) {
   t.header->freeRows = t.maxVar;
 }
 
+// A table left by a manager that was killed: its processes are told it is closed, so that they
+// come over to the new one on their next call.
+void CloseStaleTable(const std::string& name) {
+  int fd = shm_open(name.c_str(), O_RDWR, 0);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(sizeof(Header))) {
+    void* p = mmap(nullptr, sizeof(Header), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p != MAP_FAILED) {
+      auto* h = static_cast<Header*>(p);
+      if (h->magic == kMagic) h->state.store(uint32_t(TableState::Closed));
+      munmap(p, sizeof(Header));
+    }
+  }
+  close(fd);
+  shm_unlink(name.c_str());
+}
+
 }  // namespace
 
 Header* CreateTable(const Settings& s, std::string* error) {
   Header probe{};
   uint64_t size = LayoutTable(probe, s.maxVar);
   std::string name = TableObjectName();
-  shm_unlink(name.c_str());
+  CloseStaleTable(name);
   int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
   if (fd < 0) {
     *error = "cannot create the shared table " + name + ": " + std::strerror(errno);

@@ -9,8 +9,8 @@
 
 namespace chanmgr {
 
-// Creates the instance's table (replacing a stale one) in state Building; null on failure,
-// with the reason in *error.
+// Creates the instance's table in state Building, after marking a stale one (left by a killed
+// manager) closed; null on failure, with the reason in *error.
 Header* CreateTable(const Settings& s, std::string* error);
 
 // Opens the table to every process (after the events exist).

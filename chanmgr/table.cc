@@ -1,6 +1,8 @@
 #include "chanmgr/table.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,9 +56,11 @@ Table* AttachSlow() {
   close(fd);
   if (p == MAP_FAILED) return nullptr;
   auto* h = static_cast<Header*>(p);
+  // A table whose manager was killed is left behind: the next manager replaces it.
   bool good = h->magic == kMagic && h->version == kLayoutVersion &&
               h->totalSize == static_cast<uint64_t>(st.st_size) &&
-              h->state.load(std::memory_order_acquire) == uint32_t(TableState::Ready);
+              h->state.load(std::memory_order_acquire) == uint32_t(TableState::Ready) &&
+              (kill(h->managerPid, 0) == 0 || errno == EPERM);
   if (!good) {
     munmap(p, st.st_size);
     return nullptr;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "chanmgr/chanmgr.h"
+#include "chanmgr/table.h"
 
 extern char** environ;
 
@@ -109,10 +110,18 @@ bool PrivateInstance::WaitReady() {
       pid_ = -1;
       return false;
     }
-    if (GetMAXVAR() > 0) return true;
+    chanmgr::Table* t = chanmgr::Current();
+    if (t && t->header->managerPid == pid_) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
+}
+
+void PrivateInstance::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 int PrivateInstance::Stop() {
@@ -126,9 +135,7 @@ int PrivateInstance::Stop() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
+  Kill();
   return status;
 }
 

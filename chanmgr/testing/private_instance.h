@@ -38,6 +38,8 @@ class PrivateInstance {
 
   // Ends chanmgrd with SIGTERM and gives its wait status (-1 when it was not running).
   int Stop();
+  // Kills chanmgrd (SIGKILL, as a crash would) and reaps it.
+  void Kill();
 
   // The instance name and runtime folder of this test process.
   static const std::string& InstanceName();

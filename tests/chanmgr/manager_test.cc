@@ -55,6 +55,21 @@ TEST(Manager, ASecondManagerOnTheSameInstanceIsRefused) {
   EXPECT_EQ(SearchV("Still_Here"), id) << "the running table is untouched";
 }
 
+TEST(Manager, AKilledManagersTableIsNotTakenUpByNewProcesses) {
+  PrivateInstance instance;
+  ASSERT_TRUE(instance.Ready());
+  ASSERT_GE(CreateManagedV("Left", kTypeNumeric), 0);
+  instance.Kill();
+  ChildProcess get({QR_BIN_DIR "/chanctl", "get", "Left"});
+  EXPECT_EQ(get.Wait(), 1) << "no manager runs";
+  EXPECT_GE(SearchV("Left"), 0) << "this process still works on the table it had";
+  PrivateInstance next;
+  ASSERT_TRUE(next.Ready()) << "a new manager replaces the table";
+  EXPECT_EQ(SearchV("Left"), kErrNotFound) << "and its processes come over to the new one";
+  ChildProcess again({QR_BIN_DIR "/chanctl", "get", "Left"});
+  EXPECT_EQ(again.Wait(), 1);
+}
+
 TEST(Manager, BadArgumentsAreRefusedWithUsage) {
   ChildProcess bad({QR_BIN_DIR "/chanmgrd", "--frobnicate"});
   EXPECT_EQ(bad.Wait(), 2);
