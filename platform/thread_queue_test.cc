@@ -1,10 +1,14 @@
 #include "platform/thread_queue.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
 #include <latch>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -155,6 +159,70 @@ TEST(ThreadQueue, PostsToAKilledProcessFailAndItsQueueIsRemoved) {
   EXPECT_FALSE(plat::PostThreadMessage(t, kData, 1, 2));
   EXPECT_EQ(plat::PendingMessages(t), -1);
   EXPECT_FALSE(QueueObjectExists(t)) << "the stale queue is cleaned when found";
+}
+
+// Runs body as pid 1 of a new pid namespace, where the next pid can be chosen; 77 when the
+// machine does not allow it.
+int InPidNamespace(const std::function<int()>& body) {
+  Child outer([&] {
+    if (unshare(CLONE_NEWPID) != 0) return 77;
+    Child init(body);
+    return init.Wait(60000);
+  });
+  return outer.Wait(60000);
+}
+
+bool NextPidIs(pid_t pid) {
+  int fd = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string last = std::to_string(pid - 1);
+  bool ok = write(fd, last.data(), last.size()) == static_cast<ssize_t>(last.size());
+  close(fd);
+  return ok;
+}
+
+// A killed thread's TID goes to a new thread of a process that swept the stale rings before
+// the kill (a program's later thread): a poster that still has the dead ring mapped must reach
+// the new thread's queue.
+TEST(ThreadQueue, APostReachesTheNewThreadOfAReusedTid) {
+  int rc = InPidNamespace([] {
+    Channel firstTid, swept, go, secondTid;
+    Child first([&] {
+      if (!plat::EnsureMessageQueue()) return 1;
+      firstTid.Send(plat::GetCurrentThreadId());
+      pause();
+      return 0;
+    });
+    uint64_t t = 0;
+    if (!firstTid.Receive(&t) || !plat::PostThreadMessage(t, kData + 1, 0, 0)) return 3;
+    Child second([&] {
+      if (!plat::EnsureMessageQueue()) return 1;  // sweeps now, while the first thread lives
+      swept.Send(1);
+      uint64_t ignored = 0;
+      if (!go.Receive(&ignored)) return 2;  // the first one is killed and the next pid set
+      int got = -1;
+      std::thread later([&] {
+        if (!plat::EnsureMessageQueue()) return;
+        secondTid.Send(plat::GetCurrentThreadId());
+        Msg m{};
+        got = plat::GetMessageTimeout(&m, 20000);
+      });
+      later.join();
+      return got == static_cast<int>(kData) ? 0 : 2;
+    });
+    uint64_t ignored = 0;
+    if (!swept.Receive(&ignored)) return 4;
+    first.Kill();
+    if (!NextPidIs(static_cast<pid_t>(t))) return 77;
+    go.Send(1);
+    uint64_t t2 = 0;
+    if (!secondTid.Receive(&t2)) return 4;
+    if (t2 != t) return 77;
+    if (!plat::PostThreadMessage(t, kData, 0, 0)) return 5;
+    return second.Wait() == 0 ? 0 : 6;
+  });
+  if (rc == 77) GTEST_SKIP() << "no private pid namespace here";
+  EXPECT_EQ(rc, 0) << "5: the post went to the dead thread's ring";
 }
 
 TEST(ThreadQueue, TheNextProcessToMakeAQueueSweepsKilledProcessesRings) {

@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -165,18 +166,23 @@ PeerCache& Peers() {
   return *cache;
 }
 
-// Runs op on thread tid's ring under its post lock, if the thread lives and has a queue.
+// Runs op on thread tid's ring under its post lock, if the thread lives and has a queue. A
+// ring found dead may be a cached one whose TID a new thread has taken since: the name is
+// looked up once more.
 template <class Op>
 bool WithLiveRing(ThreadId tid, Op op) {
-  std::shared_ptr<Peer> peer = Peers().Find(tid);
-  if (!peer) return false;
-  Ring* r = AsRing(peer->map);
-  if (!LockPosts(r)) return false;
-  bool alive = OwnerAlive(r);
-  bool done = alive && op(r);
-  pthread_mutex_unlock(&r->postLock);
-  if (!alive) Peers().Drop(peer);
-  return done;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::shared_ptr<Peer> peer = Peers().Find(tid);
+    if (!peer) return false;
+    Ring* r = AsRing(peer->map);
+    if (!LockPosts(r)) return false;
+    bool alive = OwnerAlive(r);
+    bool done = alive && op(r);
+    pthread_mutex_unlock(&r->postLock);
+    if (alive) return done;
+    Peers().Drop(peer);
+  }
+  return false;
 }
 
 // Removes the stale rings that killed processes left behind (once per process, when its first
@@ -206,11 +212,14 @@ void SweepStaleRings() {
 
 // gettid() is a system call: the id is kept per thread, and forgotten by a forked child.
 thread_local ThreadId tTid = 0;
+// Whether this process has swept yet; a forked child is a process of its own.
+std::atomic<bool> gSwept{false};
 
 void ForkPrepare() { Peers().LockForFork(); }
 void ForkParent() { Peers().UnlockAfterFork(); }
 void ForkChild() {
   tTid = 0;
+  gSwept.store(false);
   Peers().UnlockAfterFork();
 }
 [[maybe_unused]] const bool kForkHandlers = pthread_atfork(ForkPrepare, ForkParent, ForkChild) == 0;
@@ -232,8 +241,7 @@ struct OwnQueue {
 
   void Make(ThreadId self) {
     posix::InstanceLock lock(kQueuesLock);
-    static std::once_flag swept;
-    std::call_once(swept, SweepStaleRings);
+    if (!gSwept.exchange(true)) SweepStaleRings();
     std::string name = QueueName(self);
     shm_unlink(name.c_str());  // any ring of our TID is a dead thread's
     ShmMap made = posix::CreateShm(name, sizeof(Ring));
