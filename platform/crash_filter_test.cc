@@ -88,7 +88,7 @@ TEST(CrashFilterTest, EachCrashGivesItsRecordAndExitCode) {
       {"bus error", BeyondFileEnd, SIGBUS, "bus error (signal 7) at 0x"},
       {"division by zero", DivideByZero, SIGFPE, "arithmetic exception (signal 8) at 0x"},
       {"illegal instruction", IllegalInstruction, SIGILL, "illegal instruction (signal 4) at 0x"},
-      {"abort", Abort, SIGABRT, "abort (signal 6) at 0x"},
+      {"abort", Abort, SIGABRT, "abort (signal 6) at 0x0\n"},  // sent, not a fault: no address
       {"uncaught exception", Uncaught, SIGABRT, "std::terminate: settings lost (signal 6) at 0x0\n"},
   };
   for (const auto& c : cases) {

@@ -78,7 +78,10 @@ const char* CollectBacktrace() {
 }
 
 void OnSignal(int sig, siginfo_t* info, void*) {
-  Report(sig, info ? info->si_code : 0, info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0,
+  // si_addr means something only for a fault the kernel raised (si_code > 0); a signal sent by
+  // kill or abort carries the sender's pid in that place.
+  bool fault = info && info->si_code > 0;
+  Report(sig, info ? info->si_code : 0, fault ? reinterpret_cast<uintptr_t>(info->si_addr) : 0,
          SignalReason(sig));
 }
 
