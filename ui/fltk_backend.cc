@@ -592,12 +592,18 @@ class FltkBackend : public Backend {
     }
     while (true) {
       std::function<void()> task;
+      bool wake = false;
       {
         std::lock_guard<std::mutex> lock(self->mu_);
         if (self->tasks_.empty()) return;
         task = std::move(self->tasks_.front());
         self->tasks_.pop_front();
+        // The task may run a modal loop that never comes back here: the tasks behind it get a
+        // wake-up of their own.
+        wake = !self->tasks_.empty() && !self->wakePending_;
+        if (wake) self->wakePending_ = true;
       }
+      if (wake) Fl::awake(&Drain, self);
       task();
     }
   }

@@ -1,13 +1,22 @@
 // Real windows of the FLTK backend under a private Xvfb: shown, captured, clicked and typed in.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <latch>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "platform/test_temp_dir.h"
 #include "tests/ui/xsession.h"
+#include "ui/backend.h"
+#include "ui/dialog.h"
 
 namespace uitest {
 namespace {
@@ -138,6 +147,49 @@ TEST_F(XvfbTest, InformationWindowShowsTheVersionBlock) {
 TEST_F(XvfbTest, InformationWindowOfAProgramWithoutVersionBlockIsEmpty) {
   std::string r = ShowInfoWindow("info_window_demo_bare", "pilot_informations_bare.png", dir_);
   EXPECT_EQ(r.substr(0, r.find("rect")), "103=\n105=\n102=\n101=\n");
+}
+
+// Tasks for the UI thread queued while it was busy elsewhere (here in a timer) wait behind one
+// wake-up; when the first of them runs a modal loop, the loop must still take the others.
+int TaskQueuedBehindAModalLoopRuns() {
+  ui::DialogTemplate t;
+  t.caption = "Busy owner";
+  t.w = 100;
+  t.h = 40;
+  ui::Dialog owner(nullptr, t);
+  t.caption = "Modal";
+  ui::Dialog modal(nullptr, t);
+  std::latch busy(1), queued(1);
+  std::atomic<bool> ticked{false}, ran{false};
+  owner.OnTimer([&](int) {
+    if (ticked.exchange(true)) return;
+    busy.count_down();
+    queued.wait();
+  });
+  if (!owner.Create() || !owner.SetTimer(1, 10)) return 2;
+  busy.wait();
+  ui::TheBackend().Post([&] { modal.Execute(); });
+  ui::TheBackend().Post([&] {
+    ran = true;
+    modal.Destroy();
+  });
+  queued.count_down();
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ran && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  int rc = ran ? 0 : 1;
+  ui::TheBackend().Post([&] { modal.Destroy(); });  // wakes a stuck loop, so that the test ends
+  owner.Destroy();
+  return rc;
+}
+
+TEST_F(XvfbTest, ATaskQueuedBehindOneThatRunsAModalLoopStillRuns) {
+  // In a child: this process's own UI thread would outlive this test's display.
+  pid_t pid = fork();
+  if (pid == 0) _exit(TaskQueuedBehindAModalLoopRuns());
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the second task waited for the modal window to close";
 }
 
 }  // namespace
