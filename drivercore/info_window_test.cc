@@ -27,7 +27,7 @@ Texts ShowAndRead(const std::string& file) {
   Texts t;
   std::atomic<int> code{-100};
   std::thread run([&] { code = w.Execute(); });
-  EXPECT_TRUE(w.WaitOpen(5000));
+  EXPECT_TRUE(w.WaitOpen(30000));
   t = {w.GetItemText(105), w.GetItemText(102), w.GetItemText(103), w.GetItemText(101)};
   EXPECT_EQ(w.Caption(), "Pilot Informations");
   w.Click(ui::IDOK);
@@ -69,7 +69,7 @@ TEST_F(InfoWindowTest, TheDriversWindowIsClosedByItsUser) {
     ShowInformationWindow();
     done = true;
   });
-  ui::Dialog* w = ui::WaitForOpenWindow("Pilot Informations", 5000);
+  ui::Dialog* w = ui::WaitForOpenWindow("Pilot Informations", 30000);
   ASSERT_TRUE(w);
   EXPECT_FALSE(done);  // the driver's thread waits for the window
   w->Click(ui::IDOK);

@@ -39,6 +39,16 @@ bool TakeInOrder(uint32_t n) {
   return true;
 }
 
+// A child's body: makes its queue, sends its TID and waits to be killed.
+std::function<int()> QueueOwner(Channel& tid) {
+  return [&tid] {
+    if (!plat::EnsureMessageQueue()) return 1;
+    tid.Send(plat::GetCurrentThreadId());
+    pause();
+    return 0;
+  };
+}
+
 TEST(ThreadQueue, AnotherProcessPostsTenThousandThatAllArriveInOrder) {
   Channel tid, go;
   Child reader([&] {
@@ -145,12 +155,7 @@ TEST(ThreadQueue, AThreadsQueueEndsWithIt) {
 
 TEST(ThreadQueue, PostsToAKilledProcessFailAndItsQueueIsRemoved) {
   Channel tid;
-  Child owner([&] {
-    plat::EnsureMessageQueue();
-    tid.Send(plat::GetCurrentThreadId());
-    pause();
-    return 0;
-  });
+  Child owner(QueueOwner(tid));
   uint64_t t = 0;
   ASSERT_TRUE(tid.Receive(&t));
   ASSERT_TRUE(plat::PostThreadMessage(t, kData, 1, 2)) << "alive: the post lands";
@@ -187,12 +192,7 @@ bool NextPidIs(pid_t pid) {
 TEST(ThreadQueue, APostReachesTheNewThreadOfAReusedTid) {
   int rc = InPidNamespace([] {
     Channel firstTid, swept, go, secondTid;
-    Child first([&] {
-      if (!plat::EnsureMessageQueue()) return 1;
-      firstTid.Send(plat::GetCurrentThreadId());
-      pause();
-      return 0;
-    });
+    Child first(QueueOwner(firstTid));
     uint64_t t = 0;
     if (!firstTid.Receive(&t) || !plat::PostThreadMessage(t, kData + 1, 0, 0)) return 3;
     Child second([&] {
@@ -227,12 +227,7 @@ TEST(ThreadQueue, APostReachesTheNewThreadOfAReusedTid) {
 
 TEST(ThreadQueue, TheNextProcessToMakeAQueueSweepsKilledProcessesRings) {
   Channel tid;
-  Child owner([&] {
-    plat::EnsureMessageQueue();
-    tid.Send(plat::GetCurrentThreadId());
-    pause();
-    return 0;
-  });
+  Child owner(QueueOwner(tid));
   uint64_t t = 0;
   ASSERT_TRUE(tid.Receive(&t));
   owner.Kill();

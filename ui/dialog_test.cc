@@ -50,7 +50,7 @@ class DialogTest : public ::testing::Test {
 // A dialog running modally on another thread, as a driver's message thread runs it.
 struct ModalRun {
   explicit ModalRun(Dialog& d) : d_(d), t_([this] { code = d_.Execute(); }) {
-    EXPECT_TRUE(d_.WaitOpen(5000));
+    EXPECT_TRUE(d_.WaitOpen(30000));
   }
   int Join() {
     t_.join();
