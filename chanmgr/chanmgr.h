@@ -22,6 +22,9 @@
 //   gets every gateway pipe instance's bit in row byte 368 (removed) or 369 (name changed).
 // - Texts returned as const char* point into storage of the calling thread, valid until its next
 //   call of the same function.
+// - When chanmgrd ends, its table closes: every call of a process that used it fails from then on
+//   (the indexes it holds belong to that table). A process that starts later attaches to the
+//   table of the manager then running.
 // - The table lock (Access/Release) is a robust process-shared mutex: a process killed while it
 //   holds it does not hang the others, and the half-done change it was making is undone by the
 //   next process that takes the lock.

@@ -23,6 +23,8 @@ struct Attachment {
   std::mutex mutex;
   std::atomic<int> module{-1};
   bool noModule = false;
+  bool attachedBefore = false;  // to a table that has closed since
+  bool mayReattach = false;
 };
 
 Attachment& Att() {
@@ -34,6 +36,7 @@ Attachment& Att() {
                      Att().mutex.unlock();
                      Att().table.store(nullptr);
                      Att().module = -1;
+                     Att().attachedBefore = false;
                    });
     return new Attachment;
   }();
@@ -46,6 +49,9 @@ Table* AttachSlow() {
   Table* t = a.table.load(std::memory_order_acquire);
   if (t && t->header->state.load(std::memory_order_acquire) == uint32_t(TableState::Ready)) return t;
   a.module = -1;
+  // The indexes a process holds belong to the table it had: once that table closed, calls fail
+  // rather than reach rows of a new table under old numbers.
+  if (a.attachedBefore && !a.mayReattach) return nullptr;
   int fd = shm_open(TableObjectName().c_str(), O_RDWR, 0);
   if (fd < 0) return nullptr;
   struct stat st;
@@ -69,6 +75,7 @@ Table* AttachSlow() {
   t = new Table(ViewTable(h));
   if (!a.noModule) a.module = RegisterModule(*t);
   a.table.store(t, std::memory_order_release);
+  a.attachedBefore = true;
   return t;
 }
 
@@ -115,6 +122,11 @@ Table* CurrentIfAttached() { return Att().table.load(std::memory_order_acquire);
 int MyModuleIfAttached() { return Att().module.load(); }
 
 void SetNoModule() { Att().noModule = true; }
+
+void AllowReattach() {
+  std::lock_guard<std::mutex> guard(Att().mutex);
+  Att().mayReattach = true;
+}
 
 const SharedSettings& FallbackSettings() {
   static const SharedSettings s = ToShared(DefaultSettings());

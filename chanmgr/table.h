@@ -146,6 +146,10 @@ int MyModuleIfAttached();
 // chanmgrd itself uses the table without becoming a module.
 void SetNoModule();
 
+// Lets the process go over to a new table after its table closed (tests that start one manager
+// after another); otherwise every call fails from then on.
+void AllowReattach();
+
 // The shared-memory object name of the table.
 std::string TableObjectName();
 

@@ -72,6 +72,7 @@ const std::string& PrivateInstance::InstanceName() { return Process().name; }
 const std::string& PrivateInstance::RuntimeDir() { return Process().runtime; }
 
 PrivateInstance::PrivateInstance(const InstanceOptions& options) {
+  chanmgr::AllowReattach();  // each instance of the process is a new table
   ProcessInstance& p = Process();
   folder_ = p.root + "/i" + std::to_string(++p.fixtures);
   std::filesystem::create_directories(folder_);

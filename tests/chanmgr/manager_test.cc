@@ -2,7 +2,10 @@
 // manager on the same instance is refused.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "chanmgr/chanmgr.h"
@@ -68,6 +71,23 @@ TEST(Manager, AKilledManagersTableIsNotTakenUpByNewProcesses) {
   EXPECT_EQ(SearchV("Left"), kErrNotFound) << "and its processes come over to the new one";
   ChildProcess again({QR_BIN_DIR "/chanctl", "get", "Left"});
   EXPECT_EQ(again.Wait(), 1);
+}
+
+TEST(Manager, AfterARestartOldIndexesNeverReachTheNewTable) {
+  auto first = std::make_unique<PrivateInstance>();
+  ASSERT_TRUE(first->Ready());
+  ASSERT_EQ(CreateManagedV("Old_V", kTypeNumeric), 0);
+  ChildProcess peer({QR_PEER, "later", "Old_V"});
+  ASSERT_EQ(peer.ReadLine(), "ready");
+  first.reset();
+  PrivateInstance second;
+  ASSERT_TRUE(second.Ready());
+  ASSERT_EQ(CreateManagedV("New_V", kTypeNumeric), 0) << "the same row number";
+  kill(peer.Pid(), SIGUSR1);
+  EXPECT_EQ(peer.ReadLine(), "refused");
+  float v = -1;
+  EXPECT_EQ(GetV(0, &v, 0), 1);
+  EXPECT_EQ(v, 0.0f) << "New_V untouched";
 }
 
 TEST(Manager, BadArgumentsAreRefusedWithUsage) {

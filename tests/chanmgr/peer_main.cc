@@ -4,8 +4,11 @@
 //                                 print "ready", then "msg <index> <lParam hex>" per message
 //   peer create NAME TYPE         create, print "ready <index>", then sleep until killed
 //   peer stress SEED              change the table at random for ever (to be killed)
+//   peer later NAME               open NAME, print "ready", then on SIGUSR1 try to write it and
+//                                 print "wrote" or "refused"
 //   peer serve                    a module with a message thread: prints "ready", then "quit"
 //                                 on 1025 (and ends), "show" on 1028, "released" once released
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -91,6 +94,21 @@ int Stress(unsigned seed) {
   }
 }
 
+int Later(const char* name) {
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, nullptr);
+  int id = OpenV(name);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  int sig = 0;
+  sigwait(&usr1, &sig);
+  float v = 1;
+  std::printf("%s\n", SetV(id, &v, true, 0, 0) ? "wrote" : "refused");
+  return 0;
+}
+
 int Serve() {
   plat::EnsureMessageQueue();
   if (!SetIdThreadMsg(plat::GetCurrentThreadId())) return 1;
@@ -119,6 +137,7 @@ int main(int argc, char** argv) {
   if (cmd == "watch" && argc >= 4) return Watch(argv[2], std::atoi(argv[3]), argc > 4);
   if (cmd == "create" && argc == 4) return Create(argv[2], std::atoi(argv[3]));
   if (cmd == "serve") return Serve();
+  if (cmd == "later" && argc == 3) return Later(argv[2]);
   if (cmd == "stress" && argc == 3) return Stress(static_cast<unsigned>(std::atoi(argv[2])));
   std::fprintf(stderr, "usage: chanmgr_peer watch NAME COUNT [own] | create NAME TYPE | stress SEED | serve\n");
   return 2;
