@@ -46,14 +46,23 @@ function(qr_program name)
 endfunction()
 
 # qr_fuzz(name SOURCES src... [DEPS lib...] [SEEDS dir]): a libFuzzer target when QR_FUZZ is on
-# (clang); otherwise a replay program that feeds every seed file to the target once, run by ctest,
-# so that each fuzz target at least builds and passes its seeds in every build.
+# (clang), which ctest then runs for QR_FUZZ_SECONDS from its seeds (new inputs go to a corpus
+# folder of the build, never into the seed folder); otherwise a replay program that feeds every
+# seed file to the target once, run by ctest, so that each fuzz target at least builds and passes
+# its seeds in every build.
+set(QR_FUZZ_SECONDS 30 CACHE STRING "How long ctest runs each fuzz target under the fuzz preset")
 function(qr_fuzz name)
   cmake_parse_arguments(A "" "SEEDS" "SOURCES;DEPS" ${ARGN})
   if(QR_FUZZ)
     add_executable(${name} ${A_SOURCES})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(fuzzers ${name})
+    set(corpus ${CMAKE_BINARY_DIR}/fuzz/${name}_corpus)
+    file(MAKE_DIRECTORY ${corpus})
+    add_test(NAME ${name}.run
+             COMMAND ${name} -max_total_time=${QR_FUZZ_SECONDS} -rss_limit_mb=2048
+                     -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/${name}- ${corpus} ${A_SEEDS})
+    set_tests_properties(${name}.run PROPERTIES LABELS fuzz)
   else()
     add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz_replay_main.cc)
     if(A_SEEDS)
