@@ -221,7 +221,7 @@ TEST(ThreadQueue, APostReachesTheNewThreadOfAReusedTid) {
     if (!plat::PostThreadMessage(t, kData, 0, 0)) return 5;
     return second.Wait() == 0 ? 0 : 6;
   });
-  if (rc == 77) GTEST_SKIP() << "no private pid namespace here";
+  if (rc == 77) GTEST_SKIP() << "no private pid namespace, or the TID went to another thread (sanitizer)";
   EXPECT_EQ(rc, 0) << "5: the post went to the dead thread's ring";
 }
 
