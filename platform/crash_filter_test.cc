@@ -52,15 +52,17 @@ struct Outcome {
   std::string record;
 };
 
-// Runs crash() in a child with the filter installed; gives its exit code and its record.
-Outcome CrashInChild(void (*crash)()) {
+// Runs crash() in a child with the filter installed; gives its exit code and its record. A
+// child still there after 20 s is ended by its alarm.
+Outcome CrashInChild(void (*crash)(), CrashCallback callback = WriteRecord) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
     gRecordFd = fds[1];
-    InstallCrashFilter(WriteRecord);
+    alarm(20);
+    InstallCrashFilter(callback);
     crash();
     _exit(0);
   }
@@ -98,6 +100,18 @@ TEST(CrashFilterTest, EachCrashGivesItsRecordAndExitCode) {
     // The backtrace names this program's frames.
     EXPECT_NE(o.record.find("platform_tests"), std::string::npos) << c.what << ": " << o.record;
   }
+}
+
+// A callback that crashes in turn must not leave the process hanging in its own report.
+void WriteRecordThenAbort(const CrashRecord& r) {
+  WriteRecord(r);
+  std::abort();
+}
+
+TEST(CrashFilterTest, ACrashInsideTheCallbackStillEndsTheProcess) {
+  Outcome o = CrashInChild(BadWrite, WriteRecordThenAbort);
+  EXPECT_EQ(o.exitCode, 128 + SIGSEGV) << "-14: it hung until its alarm";
+  EXPECT_EQ(o.record.rfind("segmentation fault (signal 11)", 0), 0u) << o.record;
 }
 
 TEST(CrashFilterTest, FormatCutsToTheBuffer) {

@@ -18,7 +18,8 @@ constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr size_t kAltStackSize = 64 * 1024;
 
 std::atomic<CrashCallback> gCallback{nullptr};
-std::atomic<bool> gReporting{false};
+std::atomic<pid_t> gReporter{0};  // the thread reporting a crash
+std::atomic<int> gFirstSignal{0};
 int gPipe[2] = {-1, -1};   // backtrace_symbols_fd writes here; the handler reads it back
 char gBacktrace[16384];
 char gReason[512];
@@ -63,10 +64,15 @@ const char* CollectBacktrace() {
 }
 
 [[noreturn]] void Report(int sig, int code, uintptr_t address, const char* reason) {
-  if (gReporting.exchange(true)) {
+  pid_t self = gettid();
+  pid_t none = 0;
+  if (!gReporter.compare_exchange_strong(none, self)) {
+    // The reporting thread crashed again in its own report: end with the first crash's code.
+    if (none == self) _exit(128 + gFirstSignal.load());
     // Another thread is reporting its crash and will end the process.
     for (;;) pause();
   }
+  gFirstSignal = sig;
   CrashRecord r;
   r.signal = sig;
   r.code = code;
