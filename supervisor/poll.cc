@@ -76,7 +76,10 @@ bool Supervisor::FetchEquipmentList(int i) {
     if (ok)
       for (const VarRecord& r : records) ApplyListRecord(i, s, r);
   }
-  if (ok && settings_.dynamic) CreateCommandVariable(s, false);
+  if (ok && settings_.dynamic) {
+    std::lock_guard<std::mutex> lock(tableLock_);  // the message loop reads it
+    CreateCommandVariable(s, false);
+  }
   s.session = session;
   if (session != 0) StartLocate(i, s);
   return ok;

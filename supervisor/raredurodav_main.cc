@@ -28,8 +28,9 @@ const char kUsage[] =
     "  [Equip1]... pc=COMPUTER, prefix=ABCD, var1..var96 (static mode)\n"
     "  [Network]   GROUP=PC1, PC2 ...: the computers of each group\n"
     "  [Shares]    Root=/mnt/quorrel (\\\\PC\\SHARE\\rest is Root/PC/SHARE/rest), PC\\SHARE=/path\n"
-    "Log-on to the equipment PCs: the gateway transport's credential pairs in %s/pipe_credentials\n"
-    "(owner-only; add one with: Linknet --add-login USER).\n";
+    "Log-on to the equipment PCs: the gateway transport's credential pairs, tried in order, in\n"
+    "  %s/pipe_credentials\n"
+    "(readable by its owner only; add a pair with: Linknet --add-login USER).\n";
 
 [[noreturn]] void End(int code) {
   std::fflush(nullptr);
