@@ -65,7 +65,10 @@ class Site : public ::testing::Test {
     TestPc& pc = *equipment_[i];
     if (servers_.size() <= i) servers_.resize(i + 1);
     servers_[i] = pc.Start("Linkserv");
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(pc.Folder() + "/run/VOXWIN.pipe"); }, 5000));
+    // A first start makes the server's certificate: slow on a loaded machine.
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(pc.Folder() + "/run/VOXWIN.pipe") ||
+                                       !servers_[i].Running(); }, 20000));
+    ASSERT_TRUE(servers_[i].Running()) << ReadFile(pc.StderrOf("Linkserv"));
   }
   void WriteSettings(const std::string& ini) {
     std::ofstream(super_->Folder() + "/settings/Raredurodav_Setup.ini")
