@@ -5,8 +5,8 @@
 //   start <name> <pid> <current folder> <arguments...>
 //   focus <name> <pid>        the window got the input focus
 //   closed <name> <pid>       the window was asked to close (it then ends)
-// and ends when its window closes, on SIGTERM, or after 10 minutes. Without a display it only
-// writes the start line and waits.
+// and ends when its window closes, when the program that started it ends, on SIGTERM, or after
+// 10 minutes. Without a display it only writes the start line and waits.
 //
 // Titles: dashpan the text of the file "standin.title" beside its program file when there is
 // one, else the value of its "/connect=" argument, else "Dashpan"; qrl2-nets-network
@@ -15,6 +15,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +30,7 @@
 
 namespace {
 
+constexpr int kLifeSeconds = 600;
 std::string gName;
 
 void Log(const std::string& line) {
@@ -68,7 +71,7 @@ std::string Title(const std::string& programPath, const std::vector<std::string>
 int Run(const std::string& title) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
-    sleep(600);
+    sleep(kLifeSeconds);
     return 0;
   }
   Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 240, 60, 1, 0, 0xFFFFFF);
@@ -84,7 +87,7 @@ int Run(const std::string& title) {
   XSelectInput(d, w, FocusChangeMask | StructureNotifyMask);
   XMapWindow(d, w);
   XFlush(d);
-  time_t end = std::time(nullptr) + 600;
+  time_t end = std::time(nullptr) + kLifeSeconds;
   while (std::time(nullptr) < end) {
     if (!XPending(d)) {
       pollfd p{ConnectionNumber(d), POLLIN, 0};
@@ -106,6 +109,9 @@ int Run(const std::string& title) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A stand-in never outlives the program that started it (a test's supervisor that is killed).
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() == 1) return 0;
   std::string path = argv[0];
   gName = Lower(path.substr(path.find_last_of('/') + 1));
   if (gName.size() > 4 && gName.compare(gName.size() - 4, 4, ".exe") == 0) gName.resize(gName.size() - 4);
