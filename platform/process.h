@@ -59,7 +59,9 @@ class Process {
 // is taken as written when it holds a '/', else looked for in the program's own folder, the
 // current folder, then $PATH; where the exact name is missing, the name without a trailing
 // ".exe" and then a match without case in the same folder are tried, so "Data\dashpan.exe"
-// starts Data/Dashpan. File descriptors beyond 0-2 are passed on only with inheritHandles.
+// starts Data/Dashpan. An unquoted program path that holds blanks is tried piece by piece, as
+// Windows does ("C:\Program Files\Q\dashpan.exe /w": "C:\Program", then the whole path).
+// File descriptors beyond 0-2 are passed on only with inheritHandles.
 // An invalid Process when the program cannot be started.
 Process StartProcess(std::string_view commandLine, std::string_view workingDir = {},
                      bool inheritHandles = false);

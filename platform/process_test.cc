@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -142,6 +143,23 @@ TEST(ProcessTest, ProgramFoundWithoutExeAndCase) {
   EXPECT_FALSE(StartProcess(d / "absent.exe").Valid());
   EXPECT_FALSE(StartProcess("").Valid());
   EXPECT_FALSE(StartChild("exit:0", "", d / "no-such-folder").Valid());
+}
+
+// As CreateProcess without an application name: the command lines built from folders that
+// hold blanks leave the program path unquoted.
+TEST(ProcessTest, AnUnquotedProgramPathWithBlanksIsTriedPieceByPiece) {
+  TempDir d;
+  ASSERT_EQ(mkdir((d / "Quorrel Lab").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(ModuleFileName().c_str(), (d / "Quorrel Lab/Dashpan").c_str()), 0);
+  std::string report = d / "report.txt";
+  setenv("QR_PROCESS_CHILD", ("report:" + report).c_str(), 1);
+  Process p = StartProcess(d.path() + "\\Quorrel Lab\\dashpan.exe /w  \"x y\"");
+  unsetenv("QR_PROCESS_CHILD");
+  ASSERT_TRUE(p.Valid());
+  ASSERT_TRUE(p.Wait(10000));
+  EXPECT_NE(ReadBytes(report).find("\narg=/w\narg=x y\nenv="), std::string::npos) << ReadBytes(report);
+  EXPECT_FALSE(StartProcess(d.path() + "\\Quorrel Lab\\absent.exe /w").Valid());
+  EXPECT_FALSE(StartProcess("\"" + d.path() + "/Quorrel\" Lab/Dashpan").Valid()) << "quoted: taken as written";
 }
 
 TEST(ProcessTest, OwnFileName) {

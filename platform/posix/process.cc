@@ -81,6 +81,26 @@ std::optional<std::string> ResolveProgram(const std::string& word) {
   return std::nullopt;
 }
 
+// The resolved program and its arguments. As CreateProcess without an application name, an
+// unquoted program path that holds blanks is tried piece by piece ("C:\Program Files\Q\a.exe /w"
+// tries "C:\Program", then "C:\Program Files\Q\a.exe"); the words after the name found are the
+// arguments.
+std::optional<std::vector<std::string>> ProgramAndArguments(std::string_view line) {
+  std::vector<std::string> args = CommandLineToArgv(line);
+  std::optional<std::string> program = ResolveProgram(args[0]);
+  size_t end = args[0].size();  // where the name tried last ends in line
+  while (!program && !line.empty() && line[0] != '"') {
+    size_t next = line.find_first_not_of(" \t", end);
+    if (next == std::string_view::npos) return std::nullopt;
+    end = std::min(line.find_first_of(" \t", next), line.size());
+    program = ResolveProgram(std::string(line.substr(0, end)));
+    if (program) args = CommandLineToArgv("x" + std::string(line.substr(end)));
+  }
+  if (!program) return std::nullopt;
+  args[0] = *program;
+  return args;
+}
+
 // The new process changes folder before it runs the program: a relative program path is made
 // absolute first.
 std::string Absolute(const std::string& p) {
@@ -224,10 +244,10 @@ bool Process::Kill() {
 
 Process StartProcess(std::string_view commandLine, std::string_view workingDir, bool inheritHandles) {
   Process proc;
-  std::vector<std::string> args = CommandLineToArgv(commandLine);
-  std::optional<std::string> program = ResolveProgram(args[0]);
-  if (!program) return proc;
-  args[0] = Absolute(*program);
+  std::optional<std::vector<std::string>> found = ProgramAndArguments(commandLine);
+  if (!found) return proc;
+  std::vector<std::string>& args = *found;
+  args[0] = Absolute(args[0]);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
