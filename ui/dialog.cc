@@ -83,6 +83,7 @@ bool Dialog::Open(bool modal) {
   // A modal window takes the input from its parent, as long as it is open.
   if (modal && parent_ && parent_->open_) {
     ++parent_->blocked;
+    blocksParent_ = true;
     parent_->WindowChanged();
   }
   TheBackend().Show(*this);
@@ -141,7 +142,8 @@ void Dialog::EndWindow(int code) {
   for (auto& [id, t] : timers_) TheBackend().RemoveTimer(t);
   timers_.clear();
   TheBackend().Close(*this);
-  if (modal_ && parent_ && parent_->blocked > 0) {
+  if (blocksParent_) {
+    blocksParent_ = false;
     --parent_->blocked;
     parent_->WindowChanged();
   }

@@ -226,6 +226,7 @@ class Dialog {
   std::map<int, uint64_t> timers_;
   bool open_ = false;
   bool modal_ = false;
+  bool blocksParent_ = false;  // this window took its parent's input when it opened
   int closeCode_ = 0;
   uint64_t generation_ = 0;  // counts windows made, so stale posted commands are dropped
   std::mutex waitMu_;

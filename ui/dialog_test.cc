@@ -239,6 +239,23 @@ TEST_F(DialogTest, ModalChildTakesTheInputFromItsParent) {
   EXPECT_TRUE(parent.IsItemChecked(107));
 }
 
+TEST_F(DialogTest, AModalChildOpenedBeforeItsParentNeverUnblocksItForAnother) {
+  Dialog parent(nullptr, Sample());
+  Dialog early(&parent, Sample());
+  ModalRun first(early);  // its parent is not open yet: it takes nothing from it
+  ASSERT_TRUE(parent.Create());
+  Dialog child(&parent, Sample());
+  ModalRun second(child);
+  early.Click(IDOK);
+  EXPECT_EQ(first.Join(), IDOK);
+  parent.Click(107);
+  EXPECT_FALSE(parent.IsItemChecked(107)) << "the other modal child is still open";
+  child.Click(IDOK);
+  EXPECT_EQ(second.Join(), IDOK);
+  parent.Click(107);
+  EXPECT_TRUE(parent.IsItemChecked(107));
+}
+
 TEST_F(DialogTest, MissingTemplateFailsToExecute) {
   Dialog d(nullptr, 4242);
   EXPECT_EQ(d.Execute(), -1);
