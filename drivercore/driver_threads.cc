@@ -42,7 +42,11 @@ bool WatchCycles(plat::Clock& clock, const bool& enabled, const std::atomic<uint
   std::atomic_ref<bool> on(const_cast<bool&>(enabled));
   while (on.load(std::memory_order_relaxed)) {
     clock.SleepMs(kWatchdogPeriodMs);
-    if (clock.NowMs() - lastCycle.load(std::memory_order_relaxed) > kWatchdogLimitMs) return true;
+    // The cycle's time first, then the clock; a cycle that starts in between is later than
+    // "now", a negative age and no time-out.
+    const uint32_t last = lastCycle.load(std::memory_order_acquire);
+    const auto age = static_cast<int32_t>(clock.NowMs() - last);
+    if (age > static_cast<int32_t>(kWatchdogLimitMs)) return true;
   }
   return false;
 }

@@ -85,6 +85,34 @@ TEST(WatchCycles, DisablingEndsTheWatch) {
   EXPECT_EQ(result, 0);
 }
 
+// A cycle that starts between the watchdog's look at the clock and its look at the last cycle's
+// time: the last cycle is then later than "now", which is no time-out.
+TEST(WatchCycles, CycleStartingWhileTheWatchdogLooksIsNoTimeout) {
+  struct RacingClock : plat::Clock {
+    uint32_t now = 5000;
+    int sleeps = 0;
+    std::atomic<uint32_t>* last = nullptr;
+    bool* enabled = nullptr;
+    uint32_t NowMs() override {
+      uint32_t seen = now;
+      now += 1;
+      last->store(now);  // the main thread's cycle starts a millisecond later
+      return seen;
+    }
+    void SleepMs(uint32_t ms) override {
+      now += ms;
+      if (++sleeps == 50) *enabled = false;
+    }
+  };
+  RacingClock clock;
+  bool enabled = true;
+  std::atomic<uint32_t> last{5000};
+  clock.last = &last;
+  clock.enabled = &enabled;
+  EXPECT_FALSE(WatchCycles(clock, enabled, last));
+  EXPECT_EQ(clock.sleeps, 50);
+}
+
 TEST(WatchCycles, NeverRunsWhenDisabled) {
   plat::ManualClock clock;
   bool enabled = false;
