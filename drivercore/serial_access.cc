@@ -8,6 +8,8 @@ namespace drv {
 
 bool SerialAccess::OpenPort(std::string_view settings) {
   settings_ = std::string(settings.substr(0, kMaxSettings));
+  // The port held now would keep its device locked against the new open.
+  port_.Close();
   port_ = OpenComPort(settings_, PortOptions{});
   if (!port_.Valid()) return false;
   misses_ = 0;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "drivercore/port_open.h"
@@ -62,6 +63,11 @@ class SerialAccessPty : public ::testing::Test {
     termios t{};
     EXPECT_TRUE(line_->LineSettings(&t));
     return cfgetospeed(&t);
+  }
+  static size_t OpenDescriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
   }
   // Lets bytes written by the far end reach the port's input queue.
   void Settle() {
@@ -197,6 +203,39 @@ TEST_F(SerialAccessPty, SuccessfulOpenClearsCountAndFailure) {
   ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
   EXPECT_FALSE(port_.PortFailed());
   EXPECT_EQ(port_.ReadErrorCount(), 0);
+}
+
+// Opening again a port that is open (a driver that re-opens with other settings) gives the port
+// with the new settings, and a loop of re-opens and resets, also while the device is gone, keeps
+// no descriptor behind.
+TEST_F(SerialAccessPty, OpeningAnOpenPortAgainWorksAndReopenLoopsKeepNoDescriptor) {
+  ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
+  ASSERT_TRUE(port_.OpenPort("COM3:96,N,8,1"));
+  EXPECT_EQ(LineSpeed(), B9600);
+  port_.ClosePort();
+  TransmitterPort t;
+  ASSERT_TRUE(t.OpenPort("COM12:48,E,7,1", nullptr));
+  ASSERT_TRUE(t.OpenPort("COM12:96,N,8,1", nullptr));
+  EXPECT_EQ(LineSpeed(), B9600);
+  t.ClosePort();
+
+  const size_t before = OpenDescriptors();
+  std::string got;
+  char raw[8];
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
+    port_.ResetPort();
+    port_.ReadLine(&got, true);
+    port_.ReadRaw(raw, sizeof raw);
+  }
+  port_.ClosePort();
+  EXPECT_EQ(OpenDescriptors(), before);
+  line_->Hangup();
+  for (int i = 0; i < 50; ++i) port_.ReadLine(&got, true);
+  ASSERT_TRUE(line_->Restore());
+  ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
+  port_.ClosePort();
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(SerialAccessPty, ReadRawOnAClosedPortReopensIt) {

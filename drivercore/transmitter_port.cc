@@ -8,6 +8,7 @@ bool TransmitterPort::OpenPort(std::string_view settings, const std::function<vo
   PortOptions o;
   o.abortOnError = false;
   o.onOpened = onOpened;
+  port_.Close();  // the port held now would keep its device locked against the new open
   port_ = OpenComPort(settings, o);
   return port_.Valid();
 }
