@@ -69,14 +69,17 @@ class SerialAccessPty : public ::testing::Test {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
     return n;
   }
-  // Lets bytes written by the far end reach the port's input queue.
+  // Lets bytes written by the far end reach the port's input queue (a loaded machine may take
+  // its time to pass them on).
   void Settle() {
-    for (int i = 0; i < 100; ++i) {
+    const uint32_t start = plat::timeGetTime();
+    while (plat::timeGetTime() - start < kPatienceMs) {
       plat::ComStat st;
       if (!port_.Port().ClearCommError(nullptr, &st) || st.inQueue > 0) return;
       usleep(2000);
     }
   }
+  static constexpr uint32_t kPatienceMs = 10000;
 
   std::string dir_;
   std::unique_ptr<plat::testing::PtyLine> line_;
@@ -106,11 +109,13 @@ TEST_F(SerialAccessPty, WriteLineAppendsTheTerminatorOnlyWhenThereIsOne) {
   ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
   port_.SetLineTerminator('\r');
   ASSERT_TRUE(port_.WriteLine("A?MOD"));
-  EXPECT_EQ(line_->ReadFor(100), "A?MOD\r");
+  EXPECT_EQ(line_->ReadUntil("\r", kPatienceMs), "A?MOD\r");
   EXPECT_EQ(port_.LastCommand(), "A?MOD\r");
   port_.SetLineTerminator('\0');
   ASSERT_TRUE(port_.WriteLine("A?MOD"));
-  EXPECT_EQ(line_->ReadFor(100), "A?MOD");
+  std::string sent = line_->ReadUntil("A?MOD", kPatienceMs);
+  sent += line_->ReadFor(50);  // and nothing after it
+  EXPECT_EQ(sent, "A?MOD");
 }
 
 TEST_F(SerialAccessPty, CompleteLineIsCutAtItsTerminator) {
@@ -140,7 +145,7 @@ TEST_F(SerialAccessPty, PartialLineWithRepeatCountsResetsAndRepeatsTheCommand) {
   ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
   port_.SetLineTerminator('\r');
   ASSERT_TRUE(port_.WriteLine("A?MOD"));
-  EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");
+  EXPECT_EQ(line_->ReadUntil("\r", kPatienceMs), "A?MOD\r");
   ASSERT_TRUE(line_->Write("21.5"));
   Settle();
   std::string got = "old";
@@ -148,21 +153,21 @@ TEST_F(SerialAccessPty, PartialLineWithRepeatCountsResetsAndRepeatsTheCommand) {
   EXPECT_EQ(got, "old");
   EXPECT_EQ(port_.ReadErrorCount(), 1);
   EXPECT_TRUE(port_.IsOpen());
-  EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");
+  EXPECT_EQ(line_->ReadUntil("\r", kPatienceMs), "A?MOD\r");
 }
 
 TEST_F(SerialAccessPty, GarbageWithoutTerminatorIsAMissAndNulEndsTheText) {
   ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
   port_.SetLineTerminator('\r');
   ASSERT_TRUE(port_.WriteLine("A?MOD"));
-  EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");
+  EXPECT_EQ(line_->ReadUntil("\r", kPatienceMs), "A?MOD\r");
   ASSERT_TRUE(line_->WriteGarbage(200));
   Settle();
   std::string got = "old";
   EXPECT_FALSE(port_.ReadLine(&got, true));
   EXPECT_EQ(got, "old");
   EXPECT_EQ(port_.ReadErrorCount(), 1);
-  EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");
+  EXPECT_EQ(line_->ReadUntil("\r", kPatienceMs), "A?MOD\r");
   ASSERT_TRUE(line_->Write(std::string("MOD\0 8\r", 7)));
   Settle();
   EXPECT_FALSE(port_.ReadLine(&got, false));  // the text ends at the NUL, before any CR
@@ -174,14 +179,14 @@ TEST_F(SerialAccessPty, FiveMissesCloseThePortAndTheNextReadOpensItAgain) {
   port_.SetLineTerminator('\r');
   ASSERT_TRUE(port_.WriteLine("A?MOD"));
   // The far end takes each byte as it comes, as an instrument does (a purge drops what is unsent).
-  EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");
+  EXPECT_EQ(line_->ReadUntil("\r", kPatienceMs), "A?MOD\r");
   std::string got;
   for (int i = 1; i <= 4; ++i) {
     EXPECT_FALSE(port_.ReadLine(&got, true));
     EXPECT_EQ(port_.ReadErrorCount(), i);
     EXPECT_TRUE(port_.IsOpen());
     EXPECT_FALSE(port_.PortFailed());
-    EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");  // repeated after the reset
+    EXPECT_EQ(line_->ReadUntil("\r", kPatienceMs), "A?MOD\r");  // repeated after the reset
   }
   EXPECT_FALSE(port_.ReadLine(&got, true));
   EXPECT_FALSE(port_.IsOpen());
@@ -265,7 +270,7 @@ TEST_F(SerialAccessPty, FarEndThatDisappearsAndComesBack) {
   EXPECT_FALSE(port_.ReadLine(&got, false));  // this failed read re-opens the port
   ASSERT_TRUE(port_.IsOpen());
   ASSERT_TRUE(port_.WriteLine("A?MOD"));
-  EXPECT_EQ(line_->ReadUntil("\r", 1000), "A?MOD\r");
+  EXPECT_EQ(line_->ReadUntil("\r", kPatienceMs), "A?MOD\r");
   ASSERT_TRUE(line_->Write("MOD 8\r"));
   Settle();
   EXPECT_TRUE(port_.ReadLine(&got, true));
@@ -280,11 +285,12 @@ TEST_F(SerialAccessPty, TransmitterVariantReportsTheOpenAndNeverResets) {
   ASSERT_TRUE(t.OpenPort("COM3:48,E,7,1", report));
   EXPECT_EQ(reports, (std::vector<bool>{false, true}));
   t.Write("SEND\r");
-  EXPECT_EQ(line_->ReadUntil("\r", 1000), "SEND\r");
+  EXPECT_EQ(line_->ReadUntil("\r", kPatienceMs), "SEND\r");
   ASSERT_TRUE(line_->Write("RH= 45.3"));
   char buf[64];
   uint32_t n = 0;
-  for (int i = 0; i < 100 && n == 0; ++i, usleep(2000)) n = t.Read(buf, sizeof buf);
+  for (uint32_t start = plat::timeGetTime(); n == 0 && plat::timeGetTime() - start < kPatienceMs; usleep(2000))
+    n = t.Read(buf, sizeof buf);
   EXPECT_EQ(std::string(buf, n), "RH= 45.3");
   line_->Hangup();
   EXPECT_EQ(t.Read(buf, sizeof buf), 0u);

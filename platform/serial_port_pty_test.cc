@@ -54,6 +54,16 @@ class SerialPortPty : public ::testing::Test {
     return std::string(buf, n);
   }
 
+  // Gathers what the port reads until it holds n bytes; a loaded machine may take its time to
+  // pass the far end's bytes on.
+  std::string ReadBytes(SerialPort& p, size_t n) {
+    std::string got;
+    for (uint32_t start = timeGetTime(); got.size() < n && timeGetTime() - start < kPatienceMs; Sleep(5))
+      got += ReadAll(p);
+    return got;
+  }
+  static constexpr uint32_t kPatienceMs = 10000;
+
   std::string dir_;
   std::unique_ptr<testing::PtyLine> line_;
 };
@@ -96,7 +106,7 @@ TEST_F(SerialPortPty, PortTwelveOpensOnlyInTheDeviceNamespaceForm) {
   uint32_t n = 0;
   ASSERT_TRUE(p.WriteFile("hi", 2, &n));
   EXPECT_EQ(n, 2u);
-  EXPECT_EQ(line_->ReadUntil("hi", 2000), "hi");
+  EXPECT_EQ(line_->ReadUntil("hi", kPatienceMs), "hi");
 }
 
 TEST_F(SerialPortPty, OpenIsExclusiveUntilClosed) {
@@ -111,9 +121,7 @@ TEST_F(SerialPortPty, ImmediateReadReturnsWhatHasArrived) {
   SerialPort p = OpenConfigured("COM3", "96,N,8,1");
   EXPECT_EQ(ReadAll(p), "");
   ASSERT_TRUE(line_->Write("21.5\r"));
-  std::string got;
-  for (int i = 0; i < 200 && got.size() < 5; ++i, Sleep(5)) got += ReadAll(p);
-  EXPECT_EQ(got, "21.5\r");
+  EXPECT_EQ(ReadBytes(p, 5), "21.5\r");
 }
 
 TEST_F(SerialPortPty, IntervalAndTotalTimeoutsBoundARead) {
@@ -151,9 +159,13 @@ TEST_F(SerialPortPty, WaitForFirstByteAndWholeRequestForms) {
   ASSERT_TRUE(p.ReadFile(buf, sizeof buf, &n));  // nothing within the constant
   EXPECT_EQ(n, 0u);
   EXPECT_GE(timeGetTime() - start, 190u);
+  t.readTotalTimeoutConstant = 3 * kPatienceMs;  // room for a loaded machine: the byte ends it
+  ASSERT_TRUE(p.SetCommTimeouts(t));
   ASSERT_TRUE(line_->Write("A"));
+  start = timeGetTime();
   ASSERT_TRUE(p.ReadFile(buf, sizeof buf, &n));  // the first byte ends the wait
   EXPECT_EQ(std::string(buf, n), "A");
+  EXPECT_LT(timeGetTime() - start, 2 * kPatienceMs);
 
   ASSERT_TRUE(p.SetCommTimeouts(CommTimeouts{}));  // no time-out: the whole request
   std::thread far([&] {
@@ -172,7 +184,8 @@ TEST_F(SerialPortPty, PurgeDropsPendingInputAndClearErrorCountsTheQueue) {
   ASSERT_TRUE(line_->Write("stale"));
   ComStat st;
   uint32_t errors = 77;
-  for (int i = 0; i < 200 && st.inQueue < 5; ++i, Sleep(5)) ASSERT_TRUE(p.ClearCommError(&errors, &st));
+  for (uint32_t start = timeGetTime(); st.inQueue < 5 && timeGetTime() - start < kPatienceMs; Sleep(5))
+    ASSERT_TRUE(p.ClearCommError(&errors, &st));
   EXPECT_EQ(st.inQueue, 5u);
   EXPECT_EQ(errors, 0u);
   ASSERT_TRUE(p.PurgeComm(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR));
@@ -194,7 +207,7 @@ TEST_F(SerialPortPty, RtsToggleAndTransmitEmptyWait) {
   ASSERT_TRUE(p.WriteFile("1 SEND\r", 7, &n));
   ASSERT_TRUE(p.WaitCommEvent(&ev));
   EXPECT_EQ(ev, EV_TXEMPTY);
-  EXPECT_EQ(line_->ReadUntil("\r", 2000), "1 SEND\r");
+  EXPECT_EQ(line_->ReadUntil("\r", kPatienceMs), "1 SEND\r");
 }
 
 TEST_F(SerialPortPty, DeviceThatGoesAwayFailsAndOpensAgainWhenBack) {
@@ -213,9 +226,7 @@ TEST_F(SerialPortPty, DeviceThatGoesAwayFailsAndOpensAgainWhenBack) {
   p = OpenConfigured("COM3", "96,N,8,1");
   ASSERT_TRUE(p.Valid());
   ASSERT_TRUE(line_->Write("back"));
-  std::string got;
-  for (int i = 0; i < 200 && got.size() < 4; ++i, Sleep(5)) got += ReadAll(p);
-  EXPECT_EQ(got, "back");
+  EXPECT_EQ(ReadBytes(p, 4), "back");
 }
 
 TEST_F(SerialPortPty, ClosedPortRefusesEverything) {

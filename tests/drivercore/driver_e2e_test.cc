@@ -216,13 +216,14 @@ class DriverWithoutCycles : public DriverFixture {
 };
 
 TEST_F(DriverWithoutCycles, WatchdogEndsTheDriverOnlyWhenEnabled) {
+  // The watch starts after the process does, so it cannot end it sooner than 6 s after this.
+  auto start = std::chrono::steady_clock::now();
   size_t watched = Start("");
   ASSERT_GE(LoadedModule(watched), 0);
   size_t free = Start("", "nowatchdog");
   ASSERT_GE(LoadedModule(free), 0);
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ExitCode(watched, 9000), 1);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5500));
+  EXPECT_EQ(ExitCode(watched, 6000 + kPatienceMs), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5990));
   EXPECT_NE(Journal().find("Driver Timing error"), std::string::npos) << Journal();
   EXPECT_EQ(Count(watched, "close"), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

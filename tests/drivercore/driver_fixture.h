@@ -19,7 +19,10 @@
 
 namespace drvtest {
 
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+// Waits end as soon as the condition holds; the long limit only matters on a loaded machine.
+constexpr int kPatienceMs = 20000;
+
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kPatienceMs) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -63,7 +66,7 @@ class DriverFixture : public ::testing::Test {
   }
 
   // The module id of driver n once it has said it is loaded, or -1.
-  int LoadedModule(size_t n, int timeoutMs = 5000) {
+  int LoadedModule(size_t n, int timeoutMs = kPatienceMs) {
     int found = -1;
     WaitUntil([&] {
       for (int id = 0; id < kMaxModules; ++id) {
@@ -109,7 +112,7 @@ class DriverFixture : public ::testing::Test {
   }
 
   // Exit code of driver n once it ended within timeoutMs, else plat::kStillActive.
-  int ExitCode(size_t n, uint32_t timeoutMs = 5000) {
+  int ExitCode(size_t n, uint32_t timeoutMs = kPatienceMs) {
     drivers_[n].Wait(timeoutMs);
     return drivers_[n].ExitCode();
   }
