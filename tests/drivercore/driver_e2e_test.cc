@@ -196,6 +196,13 @@ TEST_F(Driver, HelpNeedsNoVariableManager) {
   EXPECT_EQ(ExitCode(a), 0);
 }
 
+TEST_F(Driver, WithoutVariableManagerTheDriverEndsWithOneBeforeOpeningTheDevice) {
+  instance_.Stop();
+  size_t a = Start("COM1");
+  EXPECT_EQ(ExitCode(a), 1);
+  EXPECT_TRUE(Log(a).empty());  // the cycle event is the first thing it needs
+}
+
 TEST_F(Driver, EndOfTheVariableManagerEndsTheDriverWithOne) {
   size_t a = Start("");
   ASSERT_GE(LoadedModule(a), 0);
