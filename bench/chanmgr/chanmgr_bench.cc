@@ -58,17 +58,36 @@ std::vector<int> Cpus() {
   return cpus;
 }
 
+template <typename Fn>
+double BlockNs(Fn& fn, int calls) {
+  uint64_t t0 = NowNs();
+  for (int i = 0; i < calls; ++i) fn(i);
+  return double(NowNs() - t0) / calls;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 // ns per call of fn, the median of blocks.
 template <typename Fn>
 double PerCall(Fn fn, int blocks = 15, int calls = 200000) {
   std::vector<double> per;
-  for (int b = 0; b < blocks; ++b) {
-    uint64_t t0 = NowNs();
-    for (int i = 0; i < calls; ++i) fn(i);
-    per.push_back(double(NowNs() - t0) / calls);
+  for (int b = 0; b < blocks; ++b) per.push_back(BlockNs(fn, calls));
+  return Median(per);
+}
+
+// The same for two calls in alternating blocks, so that the machine's load weighs on both alike.
+template <typename A, typename B>
+void PerCallSideBySide(A a, B b, double* aNs, double* bNs, int blocks = 15, int calls = 200000) {
+  std::vector<double> pa, pb;
+  for (int i = 0; i < blocks; ++i) {
+    pa.push_back(BlockNs(a, calls));
+    pb.push_back(BlockNs(b, calls));
   }
-  std::sort(per.begin(), per.end());
-  return per[per.size() / 2];
+  *aNs = Median(pa);
+  *bNs = Median(pb);
 }
 
 struct Stats {
@@ -111,8 +130,10 @@ void ValueCalls(int id) {
     std::memcpy(cell, &f, sizeof f);
     pthread_mutex_unlock(mutex);
   };
-  double g = PerCall(getv), lr = PerCall(lockedRead), s = PerCall(setv), lw = PerCall(lockedWrite);
-  std::printf("values (float, no subscriber), median of 15 blocks of 200 000 calls\n");
+  double g, lr, s, lw;
+  PerCallSideBySide(getv, lockedRead, &g, &lr);
+  PerCallSideBySide(setv, lockedWrite, &s, &lw);
+  std::printf("values (float, no subscriber), median of 15 alternating blocks of 200 000 calls\n");
   Line("GetV", g, "limit: locked 4-byte read", lr, "goal: within 2x");
   Line("SetV", s, "limit: locked 4-byte write", lw, "goal: within 2x");
   (void)sink;
@@ -172,14 +193,14 @@ void OneWayBlock(OneWay* ow, Send send, int rounds, std::vector<uint64_t>& out) 
   }
 }
 
-void NotifyCalls(int id, const std::vector<int>& cpus) {
+void NotifyCalls(int id, int mainCpu, int receiverCpu, const char* placement) {
   OneWay* ow = SharedOneWay();
   int sv[2];
   socketpair(AF_UNIX, SOCK_DGRAM, 0, sv);
   std::fflush(stdout);
   pid_t child = fork();
   if (child == 0) {
-    PinTo(cpus[1]);
+    PinTo(receiverCpu);
     plat::EnsureMessageQueue();
     SetVNotify(id, true, nullptr);
     ow->tid.store(plat::GetCurrentThreadId());
@@ -198,7 +219,7 @@ void NotifyCalls(int id, const std::vector<int>& cpus) {
     waitpid(dgram, nullptr, 0);
     std::exit(0);
   }
-  PinTo(cpus[0]);
+  PinTo(mainCpu);
   while (ow->tid.load() == 0) sched_yield();
   std::vector<uint64_t> viaSetV, viaDgram;
   auto setv = [&](int i) { DSetVF(id, float(i)); };
@@ -214,7 +235,8 @@ void NotifyCalls(int id, const std::vector<int>& cpus) {
   close(sv[0]);
   waitpid(child, nullptr, 0);
   Stats a = Summarize(viaSetV), d = Summarize(viaDgram);
-  std::printf("one-way to a thread of another process, 20 000 each, alternating (microseconds)\n");
+  std::printf("one-way to a thread of another process, %s, 20 000 each, alternating (us)\n",
+              placement);
   std::printf("  %-34s median %7.2f   p99 %7.2f\n", "SetV -> 1026 received", a.median, a.p99);
   std::printf("  %-34s median %7.2f   p99 %7.2f\n", "limit: AF_UNIX datagram one-way", d.median,
               d.p99);
@@ -358,7 +380,10 @@ int main() {
   int id = CreateV("Temper_V", kTypeNumeric, false);
   ValueCalls(id);
   SearchCalls();
-  NotifyCalls(id, cpus);
+  // The receiving queue spins briefly before it sleeps: on a CPU of its own it often catches the
+  // message spinning; on a shared CPU it always sleeps, as the datagram's receiver does.
+  NotifyCalls(id, cpus[0], cpus[0], "both processes on one CPU");
+  if (cpus[1] != cpus[0]) NotifyCalls(id, cpus[0], cpus[1], "processes on two CPUs");
   RedisCalls(cpus);
   return 0;
 }

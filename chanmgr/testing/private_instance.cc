@@ -22,6 +22,7 @@ namespace chanmgr_testing {
 namespace {
 
 struct ProcessInstance {
+  pid_t owner;  // a forked child that exits must not clean up its parent's instance
   std::string name;
   std::string root;     // mkdtemp folder of this process
   std::string runtime;  // root/run
@@ -44,6 +45,7 @@ void RemoveShmObjects(const std::string& instance, bool onlyManager) {
 ProcessInstance& Process() {
   static ProcessInstance* p = [] {
     auto* pi = new ProcessInstance;
+    pi->owner = getpid();
     char tmpl[] = "/tmp/qrtest-XXXXXX";
     pi->root = mkdtemp(tmpl) ? tmpl : "/tmp";
     pi->runtime = pi->root + "/run";
@@ -53,6 +55,7 @@ ProcessInstance& Process() {
     setenv("QR_RUNTIME_DIR", pi->runtime.c_str(), 1);
     std::atexit([] {
       ProcessInstance& me = *p;
+      if (getpid() != me.owner) return;
       RemoveShmObjects(me.name, false);
       std::error_code ec;
       std::filesystem::remove_all(me.root, ec);
