@@ -75,7 +75,7 @@ int main() {
   int port = gateway_testing::FreePort();
   std::vector<std::unique_ptr<TestPc>> pcs;
   for (int i = 0; i < kEquipment; ++i) {
-    char n[8];
+    char n[16];
     std::snprintf(n, sizeof n, "E%03d", i + 1);
     pcs.push_back(std::make_unique<TestPc>(n, i + 2, port));
   }

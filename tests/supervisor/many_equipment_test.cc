@@ -11,7 +11,7 @@ namespace {
 constexpr int kEquipment = 128;
 
 std::string Name(int i) {
-  char n[8];
+  char n[16];
   std::snprintf(n, sizeof n, "E%03d", i + 1);
   return n;
 }

@@ -67,6 +67,9 @@ TEST_F(ThreePcs, DynamicModeNumbersEquipmentOnceAndNeverTheOwnComputer) {
   EXPECT_EQ(super_->Agent("get 0002.Temper_V"), "21");
   EXPECT_EQ(super_->Agent("get 0004.Temper_V"), "missing");
   EXPECT_EQ(super_->Agent("get 0003.Command"), "0");
+  // A local write to 0002.SetPoint is the equipment's SetPoint.
+  super_->Agent("set 0002.SetPoint 12.5");
+  EXPECT_TRUE(WaitUntil([&] { return equipment_[1]->Agent("get SetPoint") == "12.5"; }, 5000));
   EXPECT_TRUE(WaitUntil([&] { return equipment_[0]->Agent("get _Connexions_") == "1"; }, 5000));
   EXPECT_EQ(super_->Agent("get _Connexions_"), "missing");
 }
