@@ -13,7 +13,9 @@
 // - Modules: a process becomes a module on its first call, named after its program file (without
 //   folder and extension, at most 39 characters). Ids run from 0 to 47. When the 48 are taken by
 //   live processes the process works without a module: it reads and writes, but CreateV and
-//   SetVNotify fail (nothing could clean up after it) and OpenV records no hold.
+//   SetVNotify fail (nothing could clean up after it) and OpenV records no hold. A module whose
+//   process ended is swept by chanmgrd (and at once when a process of the same name starts),
+//   with its holds, its subscriptions and the variables it created.
 // - Holding: CreateV, OpenV and OpenVn give the calling module a hold on the variable; CloseV
 //   gives one back. SearchV gives none. A variable goes away when its creator closes it with
 //   CloseV(index, true), when its creator's process ends, or by RemoveV. A module that still holds
@@ -316,7 +318,8 @@ int GetMAXVAR();
 bool Access();
 // Gives the lock back (one level of nesting).
 void Release();
-// The first row; rows are GetMAXVAR() consecutive VarRecords. Null without table.
+// The first row; rows are GetMAXVAR() consecutive VarRecords. Null without table. Direct writes
+// are the writer's own: the undo record covers only changes made through the calls above.
 VarRecord* GetPtrVar();
 
 // ---- Operator calls (chanctl) -----------------------------------------------------------------
