@@ -13,8 +13,9 @@ namespace {
 
 TEST(ComputerName, OnlyPlainNamesPass) {
   for (const char* ok : {"PC12", "lab-pc_3", "pc.site.local", "A"}) EXPECT_TRUE(ValidComputerName(ok)) << ok;
-  for (const char* bad : {"", "..", ".hidden", "-rf", "PC 12", "PC\"1", "a\\b", "a/b", "pc;rm",
-                          "$(x)", std::string(64, 'a').c_str()})
+  for (const std::string& bad : std::vector<std::string>{"", "..", ".hidden", "-rf", "PC 12", "PC\"1",
+                                                         "a\\b", "a/b", "pc;rm", "$(x)",
+                                                         std::string(64, 'a')})
     EXPECT_FALSE(ValidComputerName(bad)) << bad;
 }
 
