@@ -3,7 +3,7 @@
 // a failed write resets the port and is made once more; ReadLine with repeat counts missing
 // lines, resets the port and repeats the last command, and after five misses in a row closes the
 // port and marks it failed; the next failed read re-opens it. The resets between misses keep the
-// count (only a re-open after the port was given up, or the driver's own OpenPort, clears it).
+// count; the re-open after a failed read, like the driver's own OpenPort, clears it.
 #pragma once
 #include <cstdint>
 #include <string>
