@@ -125,12 +125,12 @@ TEST_F(Driver, ShowMessageCallsTheWindowHookEachTime) {
 TEST_F(Driver, ReadErrorWritesTheValueAndMarksItEveryCycle) {
   size_t a = Start("", "readfail");
   ASSERT_GE(LoadedModule(a), 0);
+  // The driver writes the value and then marks it, so a look in between sees it valid: wait for
+  // both together.
   int state = 0;
-  ASSERT_TRUE(WaitUntil([&] { return Value("Temper_V", &state) >= 2.0f; }));
-  EXPECT_EQ(state, kInError);
-  float first = Value("Temper_V");
-  ASSERT_TRUE(WaitUntil([&] { return Value("Temper_V", &state) >= first + 2.0f; }));
-  EXPECT_EQ(state, kInError);  // written again, and in error again
+  float first = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (first = Value("Temper_V", &state)) >= 2.0f && state == kInError; }));
+  ASSERT_TRUE(WaitUntil([&] { return Value("Temper_V", &state) >= first + 2.0f && state == kInError; }));  // written again, and in error again
   Value("Humid_V", &state);
   EXPECT_EQ(state, kValid);
 }
