@@ -165,5 +165,23 @@ TEST_F(Desktop, InternetInterfaceIsNotStartedWhileOneRuns) {
   EXPECT_NE(ReadFile(log_).find("\tEQ01"), std::string::npos);
 }
 
+TEST_F(Desktop, MessageWindowSendsTheSignedTextToTheEquipment) {
+  WriteSettings(std::string("[General]\nModeDyn=0\n") + kCommon + "[Equip1]\npc=EQ01\n[Equip2]\npc=EQ02\n");
+  StartOnDisplay();
+  ASSERT_TRUE(Sees("EQ02.Temper_V", "21"));
+  super_->Agent("set EQ02.Command 5");
+  auto w = uitest::WaitForWindow("EQ02", 10000);  // the message window bears the computer's name
+  ASSERT_TRUE(w);
+  uitest::ClickAt(w->x + w->w / 2, w->y + 12);  // into the text field
+  uitest::TypeText("door open");
+  uitest::PressKey("Return");
+  // The equipment gets "=SUPERV%door open§<time>" (a set request of this connection is not
+  // reported back to it).
+  EXPECT_TRUE(WaitUntil([&] { return equipment_[1]->Agent("get WarningMsg").rfind("=SUPERV%door open", 0) == 0; }, 5000))
+      << equipment_[1]->Agent("get WarningMsg");
+  EXPECT_EQ(equipment_[0]->Agent("get WarningMsg"), "");
+  EXPECT_TRUE(Sees("EQ02.Command", "0"));
+}
+
 }  // namespace
 }  // namespace supervisor_e2e
