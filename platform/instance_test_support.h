@@ -111,6 +111,13 @@ class Child {
     return -1;
   }
 
+  // Stops the child where it is (and waits until it has stopped), and lets it go on.
+  void Stop() {
+    kill(pid_, SIGSTOP);
+    waitpid(pid_, nullptr, WUNTRACED);
+  }
+  void Continue() { kill(pid_, SIGCONT); }
+
   // SIGKILL and reap: the child dies at whatever point it has reached.
   void Kill() {
     if (pid_ <= 0) return;

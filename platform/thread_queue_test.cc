@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <latch>
 #include <string>
 #include <thread>
@@ -124,6 +126,52 @@ TEST(ThreadQueue, PostersKilledMidPostNeverWedgeTheQueue) {
     ASSERT_TRUE(plat::PostThreadMessage(self, kData + 1, 0, 0)) << "round " << round;
     ASSERT_EQ(plat::GetMessageTimeout(&m, 5000), static_cast<int>(kData + 1));
   }
+}
+
+// A poster stopped (SIGSTOP, a debugger) while it holds one ring's post lock holds up the posts
+// to that ring only: not this process's posts to other threads, nor the queue of a new process.
+TEST(ThreadQueue, APosterStoppedMidPostHoldsUpOnlyItsOwnRing) {
+  ASSERT_TRUE(plat::EnsureMessageQueue());
+  plat::ThreadId self = plat::GetCurrentThreadId();
+  ASSERT_TRUE(plat::PostThreadMessage(self, kData, 0, 0));  // this process now has the ring mapped
+  std::atomic<plat::ThreadId> other{0};
+  std::thread otherThread([&] {
+    plat::EnsureMessageQueue();
+    other = plat::GetCurrentThreadId();
+    Msg m{};
+    while (plat::GetMessage(&m) > 0) {
+    }
+  });
+  while (other == 0) sched_yield();
+  Child poster([&] {
+    for (;;) plat::PostThreadMessage(self, kData, 1, 0);  // a full ring is still locked for each try
+    return 0;
+  });
+  auto pending = [&] { return plat::PendingMessages(self); };
+  std::vector<std::future<int>> probes;  // held up until the poster goes on
+  bool holds = false;
+  for (int attempt = 0; attempt < 2000 && !holds; ++attempt) {
+    poster.Stop();
+    probes.push_back(std::async(std::launch::async, pending));
+    holds = probes.back().wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout;
+    if (!holds) poster.Continue();
+  }
+  if (holds) {
+    Child next([] { return plat::EnsureMessageQueue() ? 0 : 1; });
+    EXPECT_EQ(next.Wait(5000), 0) << "a new process's first queue waited";
+    // Last: no fork may come while this post could hold this process's peers.
+    auto post = std::async(std::launch::async, [&] { return plat::PostThreadMessage(other, kData, 2, 0); });
+    EXPECT_EQ(post.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "a post to another thread waited";
+    poster.Continue();
+    EXPECT_TRUE(post.get());
+  }
+  poster.Kill();
+  probes.clear();
+  for (Msg m{}; plat::PeekMessage(&m, true);) {
+  }
+  ASSERT_TRUE(plat::CloseMessageQueue(other));
+  otherThread.join();
+  if (!holds) GTEST_SKIP() << "the poster was never caught holding the lock";
 }
 
 TEST(ThreadQueue, PostsToThreadsWithoutQueueFail) {

@@ -75,6 +75,17 @@ bool LockPosts(Ring* r) {
   return rc == 0;
 }
 
+// For looks that may skip a busy ring (pruning, sweeping): a poster stopped while it holds the
+// lock must not hold them up.
+bool TryLockPosts(Ring* r) {
+  int rc = pthread_mutex_trylock(&r->postLock);
+  if (rc == EOWNERDEAD) {
+    pthread_mutex_consistent(&r->postLock);
+    return true;
+  }
+  return rc == 0;
+}
+
 // Under postLock. The owner lock is busy exactly while the owner thread lives.
 bool OwnerAlive(Ring* r) {
   if (r->dead.load()) return false;
@@ -144,12 +155,13 @@ class PeerCache {
   void UnlockAfterFork() { mu_.unlock(); }
 
  private:
-  // Keeps the mappings of ended threads from piling up in a long-running poster.
+  // Keeps the mappings of ended threads from piling up in a long-running poster. A busy ring
+  // is kept until a later look.
   void PruneDead() {
     for (auto it = peers_.begin(); it != peers_.end();) {
       Ring* r = AsRing(it->second->map);
-      bool alive = false;
-      if (LockPosts(r)) {
+      bool alive = true;
+      if (TryLockPosts(r)) {
         alive = OwnerAlive(r);
         pthread_mutex_unlock(&r->postLock);
       }
@@ -200,7 +212,7 @@ void SweepStaleRings() {
     if (!map.addr) continue;
     Ring* r = AsRing(map);
     bool stale = r->magic.load(std::memory_order_acquire) != kRingMagic;
-    if (!stale && LockPosts(r)) {
+    if (!stale && TryLockPosts(r)) {  // a busy ring is left to the posts that find it dead
       stale = !OwnerAlive(r);
       pthread_mutex_unlock(&r->postLock);
     }
