@@ -92,11 +92,15 @@ echo "demo: instance $QR_INSTANCE, transmitter on COM1 ($QR_COM1); Hygrolog sets
 PIDS+=($!)
 wait_for 10 "$BIN/chanctl" get Humid_V
 
+# Waited for in the background: bash runs a trap only once its foreground command has ended,
+# so a signal to this script alone would otherwise wait for the whole sleep, or for ever.
+"$BIN/chanctl" watch Temper_V Humid_V HYGROLOG_COMOPEN &
+PIDS+=($!)
 if [ "$LIMIT" -gt 0 ]; then
-  "$BIN/chanctl" watch Temper_V Humid_V HYGROLOG_COMOPEN &
+  sleep "$LIMIT" &
   PIDS+=($!)
-  sleep "$LIMIT"
+  wait $!
 else
   echo "demo: Ctrl-C ends it" >&2
-  "$BIN/chanctl" watch Temper_V Humid_V HYGROLOG_COMOPEN || true
+  wait $! || true
 fi
