@@ -75,11 +75,13 @@ int Parse(int argc, char** argv, Args* a) {
     else if (opt == "--settings") a->settings = v;
     else if (opt == "--fault" && ApplyFault(v, &a->faults)) continue;
     else if (opt == "--fault") return std::fprintf(stderr, "hygrosim: unknown fault '%s'\n", v), 2;
-    else if (!numeric || n < 0) return std::fprintf(stderr, "hygrosim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
-    else if (opt == "--com" && n < 1) return std::fprintf(stderr, "hygrosim: no COM port %s\n", v), 2;
-    else if (opt == "--com") a->com = static_cast<int>(n);
+    else if (!numeric) return std::fprintf(stderr, "hygrosim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
+    // The drift centres may be below zero (a freezer chamber); counts and times may not.
     else if (opt == "--humidity") a->options.humidity = static_cast<float>(n);
     else if (opt == "--temperature") a->options.temperature = static_cast<float>(n);
+    else if (n < 0) return std::fprintf(stderr, "hygrosim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v), 2;
+    else if (opt == "--com" && n < 1) return std::fprintf(stderr, "hygrosim: no COM port %s\n", v), 2;
+    else if (opt == "--com") a->com = static_cast<int>(n);
     else if (opt == "--delay") a->options.answerDelayMs = static_cast<uint32_t>(n);
     else if (opt == "--seed") a->options.seed = static_cast<uint32_t>(n);
     else if (opt == "--seconds") a->seconds = n;

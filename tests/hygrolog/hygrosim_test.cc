@@ -1,0 +1,60 @@
+// The simulator program as the demo and a user run it: on its own pseudo-terminal, reached as a
+// COM port through QR_COM1.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/comm_dcb.h"
+#include "platform/process.h"
+#include "platform/serial_port.h"
+#include "platform/test_temp_dir.h"
+#include "tests/hygrolog/hygrolog_fixture.h"
+
+namespace hygrolog_test {
+namespace {
+
+// One measurement asked of the transmitter on COM1 at 4800,E,7,1, its text up to the CR.
+std::string AskOneMeasurement() {
+  plat::SerialPort port = plat::SerialPort::Open("COM1");
+  plat::Dcb dcb;
+  plat::CommTimeouts atOnce;
+  atOnce.readIntervalTimeout = plat::MAXDWORD;
+  if (!port.Valid() || !port.GetCommState(&dcb) || !plat::BuildCommDCB("48,E,7,1", &dcb) ||
+      !port.SetCommState(dcb) || !port.SetCommTimeouts(atOnce))
+    return "(no port)";
+  uint32_t done = 0;
+  port.WriteFile("SEND\r", 5, &done);
+  std::string answer;
+  WaitUntil([&] {
+    char bytes[64];
+    uint32_t got = 0;
+    if (port.ReadFile(bytes, sizeof bytes, &got)) answer.append(bytes, got);
+    return answer.find('\r') != std::string::npos;
+  }, 10000);
+  return answer;
+}
+
+TEST(HygrosimProgram, DriftsAroundANegativeTemperatureAsAsked) {
+  plat::testing::TempDir dir;
+  std::string link = dir / "line";
+  plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/hygrosim\" --link \"" + link +
+                                         "\" --temperature -20 --humidity 30 --seconds 60");
+  ASSERT_TRUE(sim.Valid());
+  bool ready = WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000);
+  ASSERT_TRUE(ready && sim.StillRunning()) << "exit code " << sim.ExitCode();
+  setenv("QR_COM1", link.c_str(), 1);
+
+  std::string answer = AskOneMeasurement();
+  sim.Kill();
+  size_t t = answer.find("T=");
+  ASSERT_NE(t, std::string::npos) << answer;
+  double temperature = std::strtod(answer.c_str() + t + 2, nullptr);
+  EXPECT_GT(temperature, -22.0) << answer;
+  EXPECT_LT(temperature, -18.0) << answer;
+}
+
+}  // namespace
+}  // namespace hygrolog_test
