@@ -57,8 +57,8 @@ TEST_F(HygrologTest, GivenPortWithoutTransmitterStartsInErrorAndPicksItUpLater) 
   Writes writes({"Humid_V"});
   for (int cycle = 0; cycle < 5; ++cycle) {
     ASSERT_EQ(writes.Next(), 0) << "written in error every cycle";
-    EXPECT_TRUE(WaitUntil([] { return Shows("Humid_V", 0.0f, 2); }, 100));
-    EXPECT_TRUE(Shows("Temper_V", 0.0f, 2));
+    EXPECT_TRUE(WaitUntil([] { return Shows("Humid_V", 0.0f, 2); }, 3000));  // marked right after
+    EXPECT_TRUE(WaitUntil([] { return Shows("Temper_V", 0.0f, 2); }, 3000));
   }
   EXPECT_TRUE(Shows("HYGROLOG_COMOPEN", 0.0f, 1));
 
@@ -118,8 +118,9 @@ TEST_F(SilentTransmitterTest, ValidForEightCyclesThenInErrorReopenedEveryTenPoll
   int validWrites = 0;
   for (int state = 1; state == 1;) {
     ASSERT_EQ(writes.Next(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the cycle marks after writing
-    Value("Humid_V", &state);
+    // Humid_V may not be marked yet; Temper_V, written and marked before it in every cycle with
+    // the same state, is.
+    Value("Temper_V", &state);
     validWrites += state == 1;
   }
   // The answer in flight, then 8 silent cycles (exactly so in the unit tests; one cycle of
@@ -134,7 +135,8 @@ TEST_F(SilentTransmitterTest, ValidForEightCyclesThenInErrorReopenedEveryTenPoll
     EXPECT_TRUE(Shows("HYGROLOG_COMOPEN", 1.0f, 1));
     ++openings;
   }
-  EXPECT_TRUE(Shows("Humid_V", 45.3f, 2));  // the last value, in error
+  // The last value, in error (a cycle may be between its write and its mark just now).
+  EXPECT_TRUE(WaitUntil([] { return Shows("Humid_V", 45.3f, 2); }, 3000));
 
   // Requests after the silence, in bursts: repeats 3 polls apart, then 7 polls without any while
   // the port is closed and re-opened: two repeats every ten polls.
