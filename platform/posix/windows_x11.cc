@@ -6,13 +6,13 @@
 #include <dlfcn.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/posix/instance_shm.h"
 
 namespace plat {
 namespace {
@@ -45,20 +45,6 @@ const XLib& X() {
 }
 
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
-
-// A process that ended (or is a zombie waiting to be reaped) will never map a window.
-bool ProcessLives(pid_t pid) {
-  std::string stat;
-  if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
-    char buf[512];
-    size_t n = std::fread(buf, 1, sizeof buf, f);
-    std::fclose(f);
-    stat.assign(buf, n);
-  }
-  size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' &&
-         stat[close + 2] != 'X';
-}
 
 // One connection per call: windows of other programs may vanish at any moment, so errors on
 // them are ignored while the call runs (and the previous handler is put back).
@@ -241,7 +227,8 @@ bool WaitForInputIdle(pid_t pid, uint32_t timeoutMs) {
       for (const TopWindow& t : List(s))
         if (t.pid == pid) return true;
     }
-    if (!ProcessLives(pid) || std::chrono::steady_clock::now() >= until) return false;
+    // A process that ended (or is a zombie waiting to be reaped) will never map a window.
+    if (posix::ProcessStartTime(pid) == 0 || std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
