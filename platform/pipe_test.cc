@@ -57,7 +57,8 @@ class PipeTest : public ::testing::Test {
     mkdir((dir_ + "/cfg").c_str(), 0700);
     std::ofstream(dir_ + "/cfg/pipe.ini")
         << "[Hosts]\nPCA=127.0.0.2:" << port_ << "\nPCB=127.0.0.3\n" << extraHosts
-        << "[Server]\nListen=127.0.0.2:" << port_ << "\nLogonTimeoutMs=400\nFailDelayMs=10\n"
+        << "[Server]\nListen=127.0.0.2:" << port_ << "\nLogonTimeoutMs=" << logonTimeoutMs_
+        << "\nFailDelayMs=10\n"
         << extraServer << "[Client]\nIoTimeoutMs=" << ioTimeoutMs << "\n";
   }
 
@@ -76,6 +77,7 @@ class PipeTest : public ::testing::Test {
   plat::testing::TempDir temp_;
   std::string dir_;
   int port_ = 0;
+  int logonTimeoutMs_ = 400;
 };
 
 // Serves one request per message on instance i: echoes it, or answers "BIG" with n bytes.
@@ -338,6 +340,38 @@ TEST_F(PipeTest, SilentOrGarbageClientIsCutOffAfterTheLogonTimeout) {
   EXPECT_LT(silent, 3000);
   int garbage = MsUntilCutOff(port_, "GET / HTTP/1.0\r\n\r\n", 5000);
   EXPECT_LT(garbage, 3000);
+}
+
+// Raw TCP connections from one address that never start TLS.
+std::vector<int> SilentConnections(int port, const char* from, int count) {
+  std::vector<int> fds;
+  for (int i = 0; i < count; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &a.sin_addr);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    a.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, "127.0.0.2", &a.sin_addr);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) fds.push_back(fd);
+    else close(fd);
+  }
+  return fds;
+}
+
+TEST_F(PipeTest, SilentPeersOfOneAddressDoNotLockOthersOutOfTheLogOn) {
+  logonTimeoutMs_ = 60000;  // the silent peers stay for the whole test
+  WriteIni("");
+  AddUser();
+  std::string err;
+  ASSERT_TRUE(plat::AddPipeCredential("labuser7", "s3cret-Pass", &err));
+  Served s(Serve(), 1);
+  std::vector<int> silent = SilentConnections(port_, "127.0.0.5", 40);
+  EXPECT_EQ(silent.size(), 40u);
+  Pipe p = plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE");
+  EXPECT_TRUE(p.Valid()) << int(p.LastError());
+  EXPECT_EQ(Transact(p, "served"), "served");
+  for (int fd : silent) close(fd);
 }
 
 TEST_F(PipeTest, FailedLogonsFromOneAddressAreRateLimited) {

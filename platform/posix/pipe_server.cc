@@ -28,6 +28,9 @@ using namespace pipeimpl;
 namespace {
 
 constexpr int kMaxHandshakes = 32;  // remote connections logging on at once
+// ... of which one peer address may hold this many, so that silent connections from one
+// address cannot keep every other computer from logging on.
+constexpr int kMaxHandshakesPerPeer = 4;
 constexpr size_t kMaxTrackedPeers = 4096;
 
 enum class Slot { Listening, Reserved, Pending, Taken };
@@ -97,6 +100,7 @@ struct PipeServer::Impl {
   std::vector<Slot> slots;
   std::vector<std::unique_ptr<Stream>> pending;
   int handshakes = 0;  // remote connections still logging on (each ends by its deadline)
+  std::map<std::string, int> handshakesOf;  // the same, per peer address
   std::map<std::string, std::deque<uint64_t>> failures;  // per peer address, times in s
 
   ~Impl() {
@@ -177,19 +181,18 @@ struct PipeServer::Impl {
     int fd = accept4(tcpFd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
     if (fd < 0) return;
     std::string addr = PeerAddress(peer);
-    {
-      std::lock_guard<std::mutex> lock(m);
-      if (handshakes >= kMaxHandshakes) {
-        close(fd);
-        return;
-      }
-    }
     if (RateLimited(addr)) {
       close(fd);
       return;
     }
     std::lock_guard<std::mutex> lock(m);
+    if (handshakes >= kMaxHandshakes || handshakesOf[addr] >= kMaxHandshakesPerPeer) {
+      if (handshakesOf[addr] == 0) handshakesOf.erase(addr);
+      close(fd);
+      return;
+    }
     ++handshakes;
+    ++handshakesOf[addr];
     std::thread([this, fd, addr] { Handshake(fd, addr); }).detach();
   }
 
@@ -209,6 +212,7 @@ struct PipeServer::Impl {
     }
     std::lock_guard<std::mutex> lock(m);
     --handshakes;
+    if (--handshakesOf[addr] == 0) handshakesOf.erase(addr);
     cv.notify_all();
   }
 
