@@ -19,8 +19,9 @@
 // Server identity. The server makes its own certificate (<config>/pipe_server.crt and its key,
 // mode 0600) on its first start. The client pins the certificate's SHA-256 fingerprint per computer
 // name in <config>/pipe_known_servers: on first use when TrustOnFirstUse is 1 (the default),
-// otherwise only a fingerprint written there beforehand (TrustPipeServer) is accepted. A changed
-// certificate is refused.
+// once that server has proved in the log-on that it knows the user's keys; otherwise only a
+// fingerprint written there beforehand (TrustPipeServer) is accepted. A changed certificate is
+// refused.
 //
 // Settings: <config>/pipe.ini, every key optional.
 //   [Hosts]  COMPUTER=address[:port]          looked up before DNS (case-insensitive names)

@@ -406,6 +406,24 @@ TEST_F(PipeTest, ServerCertificateIsPinnedOnFirstUseAndAChangeIsRefused) {
   EXPECT_TRUE(plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE").Valid());
 }
 
+// Met first, a server that cannot prove it knows our key (an impostor, or one without our
+// user) is not pinned: the real server met afterwards is trusted.
+TEST_F(PipeTest, FirstUsePinsOnlyAServerThatProvedItKnowsOurKey) {
+  std::string err;
+  ASSERT_TRUE(plat::AddPipeCredential("labuser7", "s3cret-Pass", &err));
+  {
+    Served s(Serve(), 1);
+    EXPECT_EQ(plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE").LastError(), PipeError::LogonFailure);
+  }
+  EXPECT_EQ(ReadBytes(dir_ + "/cfg/pipe_known_servers").find("PCA "), std::string::npos);
+  unlink((dir_ + "/cfg/pipe_server.crt").c_str());  // the real server, with its own certificate
+  AddUser();
+  Served s(Serve(), 1);
+  Pipe p = plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE");
+  EXPECT_TRUE(p.Valid()) << int(p.LastError());
+  EXPECT_NE(ReadBytes(dir_ + "/cfg/pipe_known_servers").find("PCA sha256:"), std::string::npos);
+}
+
 TEST_F(PipeTest, WithoutTrustOnFirstUseOnlyAConfiguredFingerprintIsAccepted) {
   std::ofstream(dir_ + "/cfg/pipe.ini", std::ios::app) << "TrustOnFirstUse=0\n";
   AddUser();

@@ -107,10 +107,13 @@ Pipe OpenRemote(const Settings& s, const std::string& computer, const std::strin
   SSL_CTX* ctx = SharedClientContext();
   auto st = ctx ? MakeTlsStream(std::move(sock), ctx, false, computer) : nullptr;
   if (!st) return Pipe::Failed(PipeError::ProtocolError);
-  if (!CheckPin(s, computer, PeerFingerprint(*st))) return Pipe::Failed(PipeError::TrustFailure);
+  std::string fingerprint = PeerFingerprint(*st);
+  if (!CheckPin(s, computer, fingerprint)) return Pipe::Failed(PipeError::TrustFailure);
   Bytes greeting;
   err = ClientLogon(s, name, *st, &greeting);
   if (err != PipeError::None) return Pipe::Failed(err);
+  // Only an instance greeting carries the server's proof of our key.
+  if (greeting[0] == kGreetOk) RememberPin(s, computer, fingerprint);
   st->socket().SetDeadlineIn(0);
   return FromGreeting(std::move(st), greeting);
 }

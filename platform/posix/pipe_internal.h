@@ -120,8 +120,12 @@ SSL_CTX* ClientContext();
 void FreeContext(SSL_CTX* ctx);
 // The server's secret for answers about unknown users (derived from its private key).
 Bytes ServerSecret(const Settings& s);
-// Client side pinning: true when fp is (or now becomes) the trusted one of computer.
+// Client side pinning: true when fp is the trusted one of computer, or when computer has none
+// yet and TrustOnFirstUse allows one. RememberPin pins fp for a computer that has none: only
+// once the server proved in the log-on that it knows our key, so that an impostor met first
+// is never trusted.
 bool CheckPin(const Settings& s, const std::string& computer, const std::string& fp);
+void RememberPin(const Settings& s, const std::string& computer, const std::string& fp);
 
 // The log-on, both sides. The greeting codes a server sends once the peer is through.
 constexpr uint8_t kGreetOk = 'O', kGreetBusy = 'B', kGreetDenied = 'D', kGreetNoPipe = 'N';

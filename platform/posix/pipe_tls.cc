@@ -227,19 +227,34 @@ Bytes ServerSecret(const Settings& s) {
 // pipe_known_servers: one "COMPUTER sha256:..." a line.
 std::mutex gPinMutex;
 
-bool CheckPin(const Settings& s, const std::string& computer, const std::string& fp) {
-  if (fp.empty()) return false;
-  std::lock_guard<std::mutex> lock(gPinMutex);
-  std::string path = s.File("pipe_known_servers");
-  std::string all;
+namespace {
+
+// The fingerprint pinned for computer, "" when none is.
+std::string PinnedFingerprint(const std::string& path, const std::string& computer,
+                              std::string* others) {
   for (const std::string& line : ReadLines(path)) {
     size_t sp = line.find(' ');
     if (sp != std::string::npos && EqualNoCase(line.substr(0, sp), computer))
-      return line.substr(sp + 1) == fp;
-    all += line + "\n";
+      return line.substr(sp + 1);
+    if (others) *others += line + "\n";
   }
-  if (!s.trustOnFirstUse) return false;
-  return WriteFileAtomic(path, all + computer + " " + fp + "\n", 0600, nullptr);
+  return "";
+}
+
+}  // namespace
+
+bool CheckPin(const Settings& s, const std::string& computer, const std::string& fp) {
+  if (fp.empty()) return false;
+  std::lock_guard<std::mutex> lock(gPinMutex);
+  std::string pinned = PinnedFingerprint(s.File("pipe_known_servers"), computer, nullptr);
+  return pinned.empty() ? s.trustOnFirstUse : pinned == fp;
+}
+
+void RememberPin(const Settings& s, const std::string& computer, const std::string& fp) {
+  std::lock_guard<std::mutex> lock(gPinMutex);
+  std::string path = s.File("pipe_known_servers"), all;
+  if (fp.empty() || !PinnedFingerprint(path, computer, &all).empty()) return;
+  WriteFileAtomic(path, all + computer + " " + fp + "\n", 0600, nullptr);
 }
 
 }  // namespace plat::pipeimpl
