@@ -109,7 +109,6 @@ TEST_F(LinknetTest, CloseAllEndsTheClientWithExitCode0) {
   EXPECT_EQ(client.Wait(5000), 0);
 }
 
-// Runs in real time: 21 attempts 800 ms apart, then the 10 s before "CloseAll".
 // Runs in real time: 21 attempts 800 ms apart. Nobody answers a headless box: it closes at
 // once, and "CloseAll" follows.
 TEST_F(LinknetTest, LinkLossEndsWithExitCode10AfterTwentyOneAttempts) {
@@ -167,14 +166,16 @@ TEST_F(LinknetTest, WithoutVariableManagerTheSecondTextAndExitCode0) {
 TEST_F(LinknetTest, CloseAllTenSecondsAfterAnUnansweredBox) {
   uitest::Xvfb x;
   ASSERT_TRUE(x.Ok());
+  // The ten seconds run from the failure, which comes after the start and before the box shows
+  // (a box may take a while to show on a busy machine).
+  auto started = Clock::now();
   Proc client = b_->Start("Linknet", {"LINKNET=PCC"}, false, "",
                           {"QR_UI=fltk", "DISPLAY=" + x.Display()});
   auto box = uitest::WaitForWindow("PCC", 10000);
   ASSERT_TRUE(box);
-  auto shown = Clock::now();
   EXPECT_EQ(b_->Agent("get CloseAll"), "0");
-  ASSERT_TRUE(WaitUntil([&] { return b_->Agent("get CloseAll") == "1"; }, 12000));
-  EXPECT_GE(Clock::now() - shown, std::chrono::milliseconds(9000));
+  ASSERT_TRUE(WaitUntil([&] { return b_->Agent("get CloseAll") == "1"; }, 30000));
+  EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(10000));
   EXPECT_TRUE(client.Running());
   uitest::ClickAt(box->x + box->w / 2, box->y + 10);
   uitest::PressKey("Return");
