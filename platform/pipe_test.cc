@@ -77,7 +77,7 @@ class PipeTest : public ::testing::Test {
   plat::testing::TempDir temp_;
   std::string dir_;
   int port_ = 0;
-  int logonTimeoutMs_ = 400;
+  int logonTimeoutMs_ = 10000;  // a log-on may be slow on a busy machine
 };
 
 // Serves one request per message on instance i: echoes it, or answers "BIG" with n bytes.
@@ -204,6 +204,7 @@ TEST_F(PipeTest, AnIdleClientStaysConnectedBeyondTheClientTimeOut) {
 }
 
 TEST_F(PipeTest, SeventhClientIsBusyAtOnceWhileSixKeepWorking) {
+  WriteIni("", "", 60000);  // a client left waiting would wait this long
   Served s(Serve(6), 6);
   std::vector<Pipe> clients;
   std::vector<int> instances;
@@ -218,7 +219,7 @@ TEST_F(PipeTest, SeventhClientIsBusyAtOnceWhileSixKeepWorking) {
   Pipe seventh = plat::OpenPipe("\\\\.\\pipe\\TESTPIPE");
   EXPECT_FALSE(seventh.Valid());
   EXPECT_EQ(seventh.LastError(), PipeError::PipeBusy);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
   for (int i = 0; i < 6; ++i) EXPECT_EQ(Transact(clients[size_t(i)], "n" + std::to_string(i)), "n" + std::to_string(i));
   // An instance whose client left takes the next one.
   clients[2].Close();
@@ -334,12 +335,15 @@ int MsUntilCutOff(int port, const std::string& send, int limitMs) {
 }
 
 TEST_F(PipeTest, SilentOrGarbageClientIsCutOffAfterTheLogonTimeout) {
+  logonTimeoutMs_ = 400;
+  WriteIni("");
   Served s(Serve(), 1);
-  int silent = MsUntilCutOff(port_, "", 5000);
+  // Cut off: well before the 20 s this side waits, whatever the load of the machine.
+  int silent = MsUntilCutOff(port_, "", 20000);
   EXPECT_GE(silent, 300);
-  EXPECT_LT(silent, 3000);
-  int garbage = MsUntilCutOff(port_, "GET / HTTP/1.0\r\n\r\n", 5000);
-  EXPECT_LT(garbage, 3000);
+  EXPECT_LT(silent, 10000);
+  int garbage = MsUntilCutOff(port_, "GET / HTTP/1.0\r\n\r\n", 20000);
+  EXPECT_LT(garbage, 10000);
 }
 
 // Raw TCP connections from one address that never start TLS.

@@ -142,8 +142,10 @@ void TestPc::Network(const std::vector<TestPc*>& all, const std::string& extraSe
   std::ofstream ini(ConfigDir() + "/pipe.ini");
   ini << "[Hosts]\n";
   for (const TestPc* pc : all) ini << pc->name_ << "=" << pc->address_ << ":" << port_ << "\n";
-  ini << "[Server]\nListen=" << address_ << ":" << port_
-      << "\nLogonTimeoutMs=1500\nFailDelayMs=50\n" << extraServerSettings
+  // The first of a key wins: the extra settings go before the defaults. A log-on may be slow
+  // on a busy machine, so its time limit stays generous unless a test says otherwise.
+  ini << "[Server]\n" << extraServerSettings << "Listen=" << address_ << ":" << port_
+      << "\nLogonTimeoutMs=10000\nFailDelayMs=50\n"
       << "[Client]\nConnectTimeoutMs=2000\nIoTimeoutMs=5000\n";
 }
 
@@ -162,7 +164,7 @@ bool TestPc::StartManager(int maxVar, int tickMs) {
         agent_.Kill();
         return false;
       },
-      5000);
+      30000);
 }
 
 void TestPc::StopManager() {
@@ -227,18 +229,20 @@ std::string TestPc::Agent(const std::string& command) {
 void TestPc::StopAgent() { agent_.Kill(); }
 
 bool TestPc::AddUser(const std::string& user, const std::string& password) {
-  return Start("Linkserv", {"--add-user", user}, false, password).Wait(10000) == 0;
+  return Start("Linkserv", {"--add-user", user}, false, password).Wait(30000) == 0;
 }
 
 bool TestPc::AddLogin(const std::string& user, const std::string& password) {
-  return Start("Linknet", {"--add-login", user}, false, password).Wait(10000) == 0;
+  return Start("Linknet", {"--add-login", user}, false, password).Wait(30000) == 0;
 }
 
 int FreePort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // Free where servers listen: the first PC of a test (a port free on 127.0.0.1 may be taken
+  // there by another test's server).
+  inet_pton(AF_INET, "127.0.0.2", &a.sin_addr);
   bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t len = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);

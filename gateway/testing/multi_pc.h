@@ -44,7 +44,8 @@ class TestPc {
   TestPc(const TestPc&) = delete;
   TestPc& operator=(const TestPc&) = delete;
 
-  // Writes the hosts map of all PCs (and this one's server settings) into pipe.ini.
+  // Writes the hosts map of all PCs (and this one's server settings, extraServerSettings
+  // first: they win over the defaults) into pipe.ini.
   void Network(const std::vector<TestPc*>& all, const std::string& extraServerSettings = "");
   // Starts this PC's variable manager with short ticks and waits until its table is ready.
   bool StartManager(int maxVar = 2048, int tickMs = 50);
@@ -79,7 +80,7 @@ class TestPc {
   Proc manager_, agent_;
 };
 
-// A free TCP port on 127.0.0.1, for the PCs of one test.
+// A free TCP port on 127.0.0.2, for the PCs of one test.
 int FreePort();
 // Polls cond every 10 ms until it holds or timeoutMs passed.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs);

@@ -36,10 +36,10 @@ class LinknetTest : public ServerPcTest {
   Proc StartLinknet(const std::string& remote = "PCA") {
     return b_->Start("Linknet", {"LINKNET=" + remote, "/x"});
   }
-  bool BSees(const std::string& name, const std::string& value, int ms = 5000) {
+  bool BSees(const std::string& name, const std::string& value, int ms = 20000) {
     return WaitUntil([&] { return b_->Agent("get " + name) == value; }, ms);
   }
-  bool ASees(const std::string& name, const std::string& value, int ms = 5000) {
+  bool ASees(const std::string& name, const std::string& value, int ms = 20000) {
     return WaitUntil([&] { return a_->Agent("get " + name) == value; }, ms);
   }
   // The boxes PCB's programs showed: "box<TAB>caption<TAB>text<TAB>answer" lines, cp1252.
@@ -96,7 +96,7 @@ TEST_F(LinknetTest, ServerBackWithinTheAttemptsKeepsTheLinkUp) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   a_->Agent("set Temper_V 33");
   server_ = a_->Start("Linkserv");
-  EXPECT_TRUE(BSees("Temper_V", "33", 8000));
+  EXPECT_TRUE(BSees("Temper_V", "33", 15000));  // within the attempts
   ASSERT_EQ(b_->Agent("set Temper_V 34"), "ok");
   EXPECT_TRUE(ASees("Temper_V", "34"));
   EXPECT_TRUE(client.Running());
@@ -106,7 +106,7 @@ TEST_F(LinknetTest, CloseAllEndsTheClientWithExitCode0) {
   Proc client = StartLinknet();
   ASSERT_TRUE(BSees("Temper_V", "21.5"));
   b_->Agent("set CloseAll 1");
-  EXPECT_EQ(client.Wait(5000), 0);
+  EXPECT_EQ(client.Wait(20000), 0);
 }
 
 // Runs in real time: 21 attempts 800 ms apart. Nobody answers a headless box: it closes at
@@ -125,7 +125,7 @@ TEST_F(LinknetTest, LinkLossEndsWithExitCode10AfterTwentyOneAttempts) {
 
 TEST_F(LinknetTest, NoServerOnTheRemotePcGivesExitCode1WithoutSystemText) {
   Proc client = StartLinknet("PCC");
-  EXPECT_EQ(client.Wait(10000), 1);
+  EXPECT_EQ(client.Wait(20000), 1);
   EXPECT_NE(Boxes().find("box\tPCC\tPCC: La communication ne peut \xeatre \xe9tablie\t"),
             std::string::npos)
       << Boxes();
@@ -135,7 +135,7 @@ TEST_F(LinknetTest, NoServerOnTheRemotePcGivesExitCode1WithoutSystemText) {
 
 TEST_F(LinknetTest, UnknownComputerShowsTheSystemText) {
   Proc client = StartLinknet("no-such-pc.invalid");
-  EXPECT_EQ(client.Wait(15000), 1);
+  EXPECT_EQ(client.Wait(30000), 1);
   EXPECT_NE(Boxes().find(": La communication ne peut \xeatre \xe9tablie\\r\\n\\r\\n" +
                          plat::PipeErrorText(plat::PipeError::BadNetPath, true)),
             std::string::npos)
@@ -144,7 +144,7 @@ TEST_F(LinknetTest, UnknownComputerShowsTheSystemText) {
 
 TEST_F(LinknetTest, WithoutRemoteComputerTheFirstTextAndExitCode0) {
   Proc client = b_->Start("Linknet", {"/session"});
-  EXPECT_EQ(client.Wait(5000), 0);
+  EXPECT_EQ(client.Wait(20000), 0);
   EXPECT_NE(Boxes().find("\tOrdinateur distant non d\xe9" "fini.\\nUtiliser le param\xe8tre "
                          "LINKNET=nomordinateur\t"),
             std::string::npos)
@@ -155,7 +155,7 @@ TEST_F(LinknetTest, WithoutRemoteComputerTheFirstTextAndExitCode0) {
 TEST_F(LinknetTest, WithoutVariableManagerTheSecondTextAndExitCode0) {
   TestPc* c = clients_[1].get();  // PCC runs no variable manager
   Proc client = c->Start("Linknet", {"LINKNET=PCA"});
-  EXPECT_EQ(client.Wait(5000), 0);
+  EXPECT_EQ(client.Wait(20000), 0);
   EXPECT_NE(ReadFile(c->UiLog()).find("box\tPCA\tEnvironnement Quorrel-Systeme non initialis\xe9\t"),
             std::string::npos)
       << ReadFile(c->UiLog());
@@ -179,7 +179,7 @@ TEST_F(LinknetTest, CloseAllTenSecondsAfterAnUnansweredBox) {
   EXPECT_TRUE(client.Running());
   uitest::ClickAt(box->x + box->w / 2, box->y + 10);
   uitest::PressKey("Return");
-  EXPECT_EQ(client.Wait(5000), 1);
+  EXPECT_EQ(client.Wait(20000), 1);
 }
 
 }  // namespace

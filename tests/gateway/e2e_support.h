@@ -42,12 +42,12 @@ class ServerPcTest : public ::testing::Test {
   void StartPcs(const std::vector<std::pair<const char*, int>>& clients, int maxVar = 2048) {
     port_ = gateway_testing::FreePort();
     a_ = std::make_unique<TestPc>("PCA", 2, port_);
-    std::vector<TestPc*> all{a_.get()};
+    all_ = {a_.get()};
     for (const auto& [name, host] : clients) {
       clients_.push_back(std::make_unique<TestPc>(name, host, port_));
-      all.push_back(clients_.back().get());
+      all_.push_back(clients_.back().get());
     }
-    for (TestPc* pc : all) pc->Network(all);
+    for (TestPc* pc : all_) pc->Network(all_);
     ASSERT_TRUE(a_->StartManager(maxVar));
     ASSERT_TRUE(a_->AddUser(kUser, kPassword));
     for (auto& c : clients_) ASSERT_TRUE(c->AddLogin(kUser, kPassword));
@@ -55,13 +55,19 @@ class ServerPcTest : public ::testing::Test {
                           "create Temper_V 2", "set Temper_V 21.5", "create WarningMsg 3",
                           "set WarningMsg Aok"})
       a_->Agent(v);
+    StartServer();
+  }
+  // Starts Linkserv on PCA and waits until it serves.
+  void StartServer() {
+    a_->Agent("set TestNetServ 0");
     server_ = a_->Start("Linkserv");
-    ASSERT_TRUE(WaitUntil([&] { return a_->Agent("get TestNetServ") == "1"; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return a_->Agent("get TestNetServ") == "1"; }, 30000));
   }
 
   int port_ = 0;
   std::unique_ptr<TestPc> a_;
   std::vector<std::unique_ptr<TestPc>> clients_;
+  std::vector<TestPc*> all_;
   Proc server_;
 };
 

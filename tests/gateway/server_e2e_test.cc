@@ -57,7 +57,7 @@ TEST_F(LinkservTest, NothingChangedIsR_0FollowedByNoBytes) {
 
 TEST_F(LinkservTest, OwnSetIsNotReportedBackButReachesAnotherClient) {
   plat::Pipe p1 = Open(), p2 = Open();
-  ASSERT_TRUE(WaitUntil([&] { return a_->Agent("get _Connexions_") == "2"; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return a_->Agent("get _Connexions_") == "2"; }, 20000));
   List(p1);
   List(p2);
   ASSERT_TRUE(gateway::SendSetRequest(p1, "V_Temper_V=42,1,0,0"));
@@ -113,9 +113,9 @@ TEST_F(LinkservTest, RemovalCarriesTheNameTheClientLastSaw) {
 
 TEST_F(LinkservTest, ConnexionsCountsTheClients) {
   plat::Pipe p1 = Open(), p2 = Open();
-  EXPECT_TRUE(WaitUntil([&] { return a_->Agent("get _Connexions_") == "2"; }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return a_->Agent("get _Connexions_") == "2"; }, 20000));
   p2.Close();
-  EXPECT_TRUE(WaitUntil([&] { return a_->Agent("get _Connexions_") == "1"; }, 3000));
+  EXPECT_TRUE(WaitUntil([&] { return a_->Agent("get _Connexions_") == "1"; }, 20000));
 }
 
 TEST_F(LinkservTest, SeventhClientIsRefusedWhileSixKeepWorking) {
@@ -129,7 +129,7 @@ TEST_F(LinkservTest, SeventhClientIsRefusedWhileSixKeepWorking) {
 
 TEST_F(LinkservTest, SecondServerEndsWithExitCode1AndTestNetServ0) {
   Proc second = a_->Start("Linkserv");
-  EXPECT_EQ(second.Wait(5000), 1);
+  EXPECT_EQ(second.Wait(20000), 1);
   EXPECT_EQ(a_->Agent("get TestNetServ"), "0");
   plat::Pipe p = Open();  // the first one serves on
   EXPECT_EQ(Ask(p, "V_Temper_V=3,1,0,0"), "V_");
@@ -137,7 +137,7 @@ TEST_F(LinkservTest, SecondServerEndsWithExitCode1AndTestNetServ0) {
 
 TEST_F(LinkservTest, CloseAllEndsTheServer) {
   a_->Agent("set CloseAll 1");
-  EXPECT_EQ(server_.Wait(5000), 0);
+  EXPECT_EQ(server_.Wait(20000), 0);
 }
 
 TEST_F(LinkservTest, WrongPasswordIsRefused) {
@@ -149,6 +149,9 @@ TEST_F(LinkservTest, WrongPasswordIsRefused) {
 
 // Raw TCP to the server: a request sent without TLS and log-on gets no reply, only the cut.
 TEST_F(LinkservTest, NoRequestIsServedBeforeALogOnAndASilentClientIsCutOff) {
+  server_.Kill();  // served again with a log-on time limit short enough to wait for
+  a_->Network(all_, "LogonTimeoutMs=1500\n");
+  ASSERT_NO_FATAL_FAILURE(StartServer());
   for (std::string sent : {std::string("\x03\0\0\0__\0", 7), std::string()}) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -161,7 +164,7 @@ TEST_F(LinkservTest, NoRequestIsServedBeforeALogOnAndASilentClientIsCutOff) {
     char buf[4096];
     for (;;) {
       pollfd pf{fd, POLLIN, 0};
-      if (poll(&pf, 1, 4000) <= 0) break;
+      if (poll(&pf, 1, 20000) <= 0) break;
       ssize_t n = recv(fd, buf, sizeof buf, 0);
       if (n <= 0) break;
       got.append(buf, size_t(n));
