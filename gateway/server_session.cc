@@ -102,40 +102,38 @@ Reply Connection::Set(const std::string& text) {
 }
 
 Reply Connection::List() {
+  if (!table_.Lock()) return Reply{.tableGone = true};
   size_t n = 0;
-  if (table_.Lock()) {
-    VarRecord* rows = table_.Table();
-    for (int i = 0; i < rows_; ++i) {
-      if (rows[i].name[0]) reply_[n++] = rows[i];
-      rows[i].removedBits &= uint8_t(~bit_);
-      rows[i].renamedBits &= uint8_t(~bit_);
-    }
-    std::memcpy(snapshot_.data(), rows, size_t(rows_) * kRecordSize);
-    table_.Unlock();
+  VarRecord* rows = table_.Table();
+  for (int i = 0; i < rows_; ++i) {
+    if (rows[i].name[0]) reply_[n++] = rows[i];
+    rows[i].removedBits &= uint8_t(~bit_);
+    rows[i].renamedBits &= uint8_t(~bit_);
   }
+  std::memcpy(snapshot_.data(), rows, size_t(rows_) * kRecordSize);
+  table_.Unlock();
   std::string header = "__" + std::to_string(n) + "session:" + std::to_string(table_.Session());
   return Reply{true, header + '\0', reply_.data(), n * kRecordSize};
 }
 
 Reply Connection::Changes() {
+  if (!table_.Lock()) return Reply{.tableGone = true};
   size_t n = 0;
-  if (table_.Lock()) {
-    VarRecord* rows = table_.Table();
-    for (int i = 0; i < rows_; ++i) {
-      VarRecord& row = rows[i];
-      VarRecord& seen = snapshot_[size_t(i)];
-      if (std::memcmp(&row, &seen, offsetof(VarRecord, removedBits)) == 0) continue;
-      VarRecord& out = reply_[n++];
-      out = row;
-      bool removed = row.removedBits & bit_, renamed = row.renamedBits & bit_;
-      if (removed) std::memcpy(out.name, seen.name, sizeof out.name);
-      out.transportFlags = uint8_t((removed ? kFlagRemoved : 0) | (renamed ? kFlagRenamed : 0));
-      row.removedBits &= uint8_t(~bit_);
-      row.renamedBits &= uint8_t(~bit_);
-    }
-    std::memcpy(snapshot_.data(), rows, size_t(rows_) * kRecordSize);
-    table_.Unlock();
+  VarRecord* rows = table_.Table();
+  for (int i = 0; i < rows_; ++i) {
+    VarRecord& row = rows[i];
+    VarRecord& seen = snapshot_[size_t(i)];
+    if (std::memcmp(&row, &seen, offsetof(VarRecord, removedBits)) == 0) continue;
+    VarRecord& out = reply_[n++];
+    out = row;
+    bool removed = row.removedBits & bit_, renamed = row.renamedBits & bit_;
+    if (removed) std::memcpy(out.name, seen.name, sizeof out.name);
+    out.transportFlags = uint8_t((removed ? kFlagRemoved : 0) | (renamed ? kFlagRenamed : 0));
+    row.removedBits &= uint8_t(~bit_);
+    row.renamedBits &= uint8_t(~bit_);
   }
+  std::memcpy(snapshot_.data(), rows, size_t(rows_) * kRecordSize);
+  table_.Unlock();
   return Reply{true, "R_" + std::to_string(n) + '\0', reply_.data(), n * kRecordSize};
 }
 

@@ -44,6 +44,9 @@ struct Reply {
   std::string header;          // the header message with its NUL, empty when none
   const void* body = nullptr;  // then one message: the records, or "V_" for a set request
   size_t bodySize = 0;         // 0: nothing follows the header
+  // The table could not be locked (its variable manager ended): nothing true can be answered,
+  // and the connection ends, so that the client sees a failed exchange.
+  bool tableGone = false;
 };
 
 // One connected client on pipe instance `instance` (its bit in row bytes 368 and 369). Its

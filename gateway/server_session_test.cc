@@ -175,6 +175,16 @@ TEST_F(SessionTest, RenameCarriesTheFormerNameAndAListClearsPendingBits) {
   EXPECT_EQ(table.Row(0).renamedBits, 0x3C);
 }
 
+TEST_F(SessionTest, WithoutTheTableLockNoListOrChangesIsAnswered) {
+  Connection c(table, 0);
+  table.gone = true;
+  for (const char* request : {"__", "R_"}) {
+    Reply r = Ask(c, request);
+    EXPECT_TRUE(r.tableGone) << request;
+    EXPECT_TRUE(r.header.empty()) << request;
+  }
+}
+
 TEST(ReplyHeader, CountAndSessionAsTheClientReadsThem) {
   EXPECT_EQ(gateway::ReplyCount("__57session:2", 14), 57u);
   EXPECT_EQ(gateway::ReplySession("__57session:2", 14), 2);

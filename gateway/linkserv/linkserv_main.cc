@@ -35,6 +35,7 @@ void Serve(plat::Pipe& pipe, int instance) {
     size_t got = 0;
     if (!pipe.Read(request, sizeof request, &got) || got == 0) return;
     gateway::Reply r = conn.Handle(request, got);
+    if (r.tableGone) return;
     if (!r.answered) continue;
     if (!r.header.empty() && !pipe.Write(r.header.data(), r.header.size())) return;
     if (r.bodySize > 0 && !pipe.Write(r.body, r.bodySize)) return;

@@ -23,9 +23,10 @@ class MemoryTable : public gateway::VarTable {
   void Rename(int index, const char* name);
   VarRecord& Row(int index) { return rows_[size_t(index)]; }
   int writes = 0;
+  bool gone = false;  // the table lock cannot be taken, as when its manager has ended
 
   int Rows() override { return int(rows_.size()); }
-  bool Lock() override { return true; }
+  bool Lock() override { return !gone; }
   void Unlock() override {}
   VarRecord* Table() override { return rows_.data(); }
   int Open(const char* name) override;

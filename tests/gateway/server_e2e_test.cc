@@ -140,6 +140,19 @@ TEST_F(LinkservTest, CloseAllEndsTheServer) {
   EXPECT_EQ(server_.Wait(20000), 0);
 }
 
+// Once the variable manager has ended, the server has no table to answer from: the client is
+// told by a failed exchange, never by "nothing changed" or an empty list.
+TEST_F(LinkservTest, WithoutItsTableTheServerAnswersNoListOrChanges) {
+  plat::Pipe p = Open();
+  List(p);
+  a_->StopManager();
+  std::vector<VarRecord> recs;
+  EXPECT_LT(gateway::ChangesExchange(p, &recs), 0);
+  plat::Pipe again = Open();
+  int session = 0;
+  EXPECT_FALSE(gateway::ListExchange(again, 200, &recs, &session));
+}
+
 TEST_F(LinkservTest, WrongPasswordIsRefused) {
   ASSERT_TRUE(clients_[0]->AddLogin(kUser, "not-the-password"));
   plat::Pipe p = gateway::OpenGatewayPipe("PCA");
