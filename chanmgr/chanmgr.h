@@ -177,7 +177,8 @@ int GetV(int index, void* buffer, int size);
 // a straight line to `second` within `time` seconds, advanced by chanmgrd at its fast tick, which
 // then also notifies when `notify` is set; `time` <= 0 is a plain write and stops a running ramp
 // (a step to T is SetV(i, &T, true, T, 0)). `notify` true posts 1026 to every subscriber (a
-// non-zero integer counts as true, as the gateway passes it). false for a bad index, a locked
+// non-zero integer counts as true, as the gateway passes it); the messages of two writes arrive
+// in the order of the writes. false for a bad index, a locked
 // variable (LockV), or a variable that went away.
 bool SetV(int index, const void* value, bool notify, float second, int32_t time);
 
@@ -209,8 +210,8 @@ int GetStateV(int index);
 // Subscribes (`on` true) or unsubscribes the thread *threadId (null: the calling thread) to the
 // variable's changes: each notifying write posts 1026 to it, wParam the index, lParam the float's
 // bits (0 for a text). A thread that subscribes itself gets its message queue at once, so that
-// no change is lost before its first GetMessage. false for a bad index, no module, or
-// kMaxSubscribers already taken.
+// no change is lost before its first GetMessage. The subscription of a thread that has ended
+// is dropped. false for a bad index, no module, or kMaxSubscribers live threads subscribed.
 bool SetVNotify(int index, bool on, const uint32_t* threadId);
 
 // The subscription of thread *threadId (null: the calling thread) on the variable no longer gets

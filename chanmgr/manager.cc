@@ -104,41 +104,29 @@ void CloseTable(Header* h) {
 int AdvanceRamps(Table& t, uint64_t nowMs) {
   if (!t.header->rampsRunning) return 0;
   int moved = 0;
-  struct Pending {
-    int row;
-    Posts posts;
-    uint32_t bits;
-  };
-  // Notifications go out after the lock, a batch at a time.
-  constexpr int kBatch = 64;
-  Pending pending[kBatch];
   int next = 0;
   while (next < t.maxVar) {
-    int count = 0;
-    {
-      Locked lock(&t);
-      if (!lock) return moved;
-      // Cleared before the walk: a ramp started meanwhile sets it again.
-      if (next == 0) t.header->rampsRunning = 0;
-      // A bounded stretch of rows per hold of the lock keeps writers' waits short.
-      for (int end = std::min(next + 2048, t.maxVar); next < end && count < kBatch; ++next) {
-        VarRecord& v = t.rows[next];
-        if (!Ramping(v) || !LiveRow(t, next)) continue;
-        if (v.receiverMark != 0) continue;  // a gateway's copy: its source moves it
-        bool notifies = (v.rampFlags & kRampNotifies) != 0;
-        SaveRecord(t, next);
-        AdvanceRamp(v, nowMs);
-        Commit(t);
-        if (Ramping(v)) t.header->rampsRunning = 1;
-        ++moved;
-        if (!notifies) continue;
-        Pending& p = pending[count++];
-        p.row = next;
-        CollectPosts(t.locals[next], -1, &p.posts);
-        p.bits = MessageBits(v);
+    Locked lock(&t);
+    if (!lock) return moved;
+    // Cleared before the walk: a ramp started meanwhile sets it again.
+    if (next == 0) t.header->rampsRunning = 0;
+    // A bounded stretch of rows and posts per hold of the lock keeps writers' waits short.
+    int posted = 0;
+    for (int end = std::min(next + 2048, t.maxVar); next < end && posted < 64; ++next) {
+      VarRecord& v = t.rows[next];
+      if (!Ramping(v) || !LiveRow(t, next)) continue;
+      if (v.receiverMark != 0) continue;  // a gateway's copy: its source moves it
+      bool notifies = (v.rampFlags & kRampNotifies) != 0;
+      SaveRecord(t, next);
+      AdvanceRamp(v, nowMs);
+      Commit(t);
+      if (Ramping(v)) t.header->rampsRunning = 1;
+      ++moved;
+      if (notifies) {
+        NotifyChange(t, next, -1);
+        ++posted;
       }
     }
-    for (int i = 0; i < count; ++i) SendPosts(pending[i].posts, pending[i].row, pending[i].bits);
   }
   return moved;
 }

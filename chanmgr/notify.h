@@ -1,5 +1,6 @@
-// Change messages: collected under the table lock, posted after it is given back, so that a
-// full or vanished queue never holds the table.
+// Change messages. They are posted under the table lock, so that the messages of two writes
+// arrive in the order of the writes (a driver that applies lParam ends on the value the
+// variable kept). A post never blocks: a full queue loses its message at once.
 #pragma once
 #include <cstdint>
 
@@ -7,25 +8,13 @@
 
 namespace chanmgr {
 
-struct Posts {
-  int count = 0;
-  uint32_t threads[kMaxSubscribers];
-};
+// Posts 1026 for row r (wParam the index, lParam the value's bits) to every subscriber that
+// hears a write by module writer (-1: a write by the manager). A subscriber whose thread has
+// ended is dropped. Under the lock, outside any change.
+void NotifyChange(Table& t, int r, int writer);
 
-inline bool HasSubscribers(const RowLocal& l) {
-  for (const Subscriber& s : l.subs) {
-    if (s.threadId != 0) return true;
-  }
-  return false;
-}
-
-// The subscribers of row r that hear a write by module writer (-1: a write by the manager).
-void CollectPosts(const RowLocal& l, int writer, Posts* out);
-
-// Posts 1026 to each: wParam the index, lParam the 32 bits of the value.
-void SendPosts(const Posts& posts, int index, uint32_t bits);
-
-// The bits a change message carries for row v: the float's bits, 0 for a text.
-uint32_t MessageBits(const VarRecord& v);
+// Drops the subscribers of row r whose thread has ended; true when one was dropped. Under the
+// lock, outside any change.
+bool DropEndedSubscribers(Table& t, int r);
 
 }  // namespace chanmgr

@@ -50,8 +50,6 @@ bool Write(int index, const void* value, bool notify, float second, int32_t time
   Table* t = Current();
   if (!t || index < 0 || index >= t->maxVar) return false;
   if (floatsOnly && !value) return false;
-  Posts posts;
-  uint32_t bits = 0;
   {
     Locked lock(t);
     if (!lock || !LiveRow(*t, index) || t->locals[index].locked) return false;
@@ -78,13 +76,8 @@ bool Write(int index, const void* value, bool notify, float second, int32_t time
     v.receiverMark = 0;
     v.receiverByte = 1;
     Commit(*t);
-    const RowLocal& l = t->locals[index];
-    if (notify && HasSubscribers(l)) {
-      CollectPosts(l, MyModule(), &posts);
-      bits = MessageBits(v);
-    }
+    if (notify) NotifyChange(*t, index, MyModule());
   }
-  SendPosts(posts, index, bits);
   return true;
 }
 
@@ -257,6 +250,7 @@ bool SetVNotify(int index, bool on, const uint32_t* threadId) {
     Subscriber* s = FindSub(l, tid);
     if (on == (s != nullptr)) return true;
     if (on) s = FindSub(l, 0);
+    if (!s && DropEndedSubscribers(t, r)) s = FindSub(l, 0);
     if (!s) return false;
     SaveRow(t, r);
     *s = on ? Subscriber{tid, static_cast<uint8_t>(me), 0, {}} : Subscriber{};

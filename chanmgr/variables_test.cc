@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -12,7 +13,9 @@
 #include <thread>
 
 #include "chanmgr/chanmgr.h"
+#include "chanmgr/lock.h"
 #include "chanmgr/testing/private_instance.h"
+#include "platform/thread_queue.h"
 
 namespace {
 
@@ -323,3 +326,67 @@ TEST_F(Variables, EnvironmentComesFromTheSettingsFile) {
 }
 
 }  // namespace
+
+// The order in which writes took the table lock: the undo hook runs once per write, under it.
+std::atomic<uint32_t> g_lockOrder{0};
+thread_local uint32_t t_writeOrder = 0;
+void CountWrite() { t_writeOrder = g_lockOrder++; }
+
+// Two threads write the same variable at once, many rounds: the messages arrive in the order of
+// the writes, so that a subscriber that applies lParam ends on the value the variable kept.
+TEST_F(Variables, ChangeMessagesComeInTheOrderOfTheWrites) {
+  int id = CreateV("Consigne_T", kTypeNumeric, false);
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(plat::EnsureMessageQueue());
+  ASSERT_TRUE(SetVNotify(id, true, nullptr));
+  constexpr int kWrites = 40;
+  chanmgr::g_midChangeHook = CountWrite;
+  int inversions = 0;
+  for (int round = 0; round < 500 && inversions == 0; ++round) {
+    uint32_t order[2][kWrites];
+    auto writer = [&](int w) {
+      for (int n = 0; n < kWrites; ++n) {
+        DSetVF(id, float(w * 1000 + n));
+        order[w][n] = t_writeOrder;
+      }
+    };
+    std::thread a(writer, 0), b(writer, 1);
+    a.join();
+    b.join();
+    plat::Msg m{};
+    int count = 0;
+    int64_t previous = -1;
+    while (plat::PeekMessage(&m, true)) {
+      if (m.message != kMsgChange) continue;
+      ++count;
+      float v;
+      uint32_t bits = uint32_t(m.lParam);
+      std::memcpy(&v, &bits, sizeof(v));
+      int w = int(v) / 1000, n = int(v) % 1000;
+      ASSERT_TRUE(w >= 0 && w < 2 && n < kWrites) << v;
+      inversions += int64_t(order[w][n]) < previous;
+      previous = order[w][n];
+    }
+    ASSERT_EQ(count, 2 * kWrites);
+  }
+  chanmgr::g_midChangeHook = nullptr;
+  EXPECT_EQ(inversions, 0) << "a message of an earlier write came after that of a later one";
+}
+
+// Threads that subscribed and ended leave no subscription behind: more of them than a variable
+// has room for, and a live thread still subscribes; a write drops the ended ones too.
+TEST_F(Variables, SubscriptionsOfEndedThreadsAreDropped) {
+  int id = CreateV("Porte_Ouverte", kTypeOnOff, false);
+  ASSERT_GE(id, 0);
+  for (int n = 0; n < kMaxSubscribers + 4; ++n) {
+    bool subscribed = false;
+    std::thread([&] { subscribed = SetVNotify(id, true, nullptr); }).join();
+    ASSERT_TRUE(subscribed) << "thread " << n;
+  }
+  ASSERT_TRUE(DSetVF(id, 1));
+  VarInfo info;
+  ASSERT_TRUE(GetVarInfo(id, &info));
+  EXPECT_EQ(info.subscribers, 0);
+  ASSERT_TRUE(plat::EnsureMessageQueue());
+  EXPECT_TRUE(SetVNotify(id, true, nullptr));
+}
