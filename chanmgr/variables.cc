@@ -29,7 +29,8 @@ R OnLiveRow(int index, R fail, Fn fn) {
 
 int Hold(Table& t, int r) {
   int me = MyModule();
-  if (me >= 0) {
+  // A full count stays full: a program that opens without closing keeps its hold for good.
+  if (me >= 0 && t.locals[r].holds[me] != UINT16_MAX) {
     SaveRow(t, r);
     ++t.locals[r].holds[me];
     Commit(t);

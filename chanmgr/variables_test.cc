@@ -390,3 +390,14 @@ TEST_F(Variables, SubscriptionsOfEndedThreadsAreDropped) {
   ASSERT_TRUE(plat::EnsureMessageQueue());
   EXPECT_TRUE(SetVNotify(id, true, nullptr));
 }
+
+// A program that opens its variable every cycle and never closes it keeps its hold: the count
+// does not wrap to "no hold" after 65 536 opens.
+TEST_F(Variables, HoldsNeverWrapToNone) {
+  int id = CreateV("Ouvert_Souvent", kTypeNumeric, false);
+  ASSERT_GE(id, 0);
+  for (int n = 0; n < 65535; ++n) ASSERT_EQ(OpenV("Ouvert_Souvent"), id);
+  ASSERT_TRUE(RemoveV(id));
+  float f = 0;
+  EXPECT_EQ(GetV(id, &f, 0), 3) << "the row was freed while still held";
+}
