@@ -86,6 +86,7 @@ void SaveModule(Table& t, int module) {
 }
 
 void Commit(Table& t) {
+  if (g_midChangeHook) g_midChangeHook();  // the change is whole but not yet committed
   std::atomic_signal_fence(std::memory_order_seq_cst);
   t.header->undo.parts.store(0, std::memory_order_release);
 }
@@ -93,6 +94,7 @@ void Commit(Table& t) {
 void Repair(Table& t) {
   Undo& u = t.header->undo;
   uint32_t parts = u.parts.load(std::memory_order_acquire);
+  if (parts) ++t.header->undone;
   if ((parts & (kUndoRow | kUndoRecord)) && u.row >= 0 && u.row < t.maxVar) {
     std::memcpy(&t.rows[u.row], &u.record, sizeof(VarRecord));
     if (parts & kUndoRow) t.locals[u.row] = u.local;

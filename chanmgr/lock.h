@@ -35,7 +35,8 @@ void Commit(Table& t);
 // What a new owner does after a dead one.
 void Repair(Table& t);
 
-// Test hook: called between Save* and the modification, lets a test stop a writer there.
+// Test hook: called between Save* and the modification, and again before the change is
+// committed; lets a test stop a writer at either point.
 extern void (*g_midChangeHook)();
 
 }  // namespace chanmgr

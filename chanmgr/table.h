@@ -15,7 +15,7 @@
 namespace chanmgr {
 
 constexpr uint32_t kMagic = 0x4D565251;  // "QRVM"
-constexpr uint32_t kLayoutVersion = 2;
+constexpr uint32_t kLayoutVersion = 3;
 constexpr int kParamSlots = 512;
 constexpr uint8_t kNoCreator = 0xFE;  // the creator ended; the row is going away
 
@@ -109,6 +109,7 @@ struct Header {
   int32_t allocHint;
   uint32_t rampsRunning;  // a write started a ramp since the manager last found none
   uint32_t repairs;       // times a process repaired the table after a dead lock owner
+  uint32_t undone;        // of those, the times a half-done change was undone
   std::atomic<uint32_t> paramsPosted;  // moves on with every PostParamsV (GetParamsGeneration)
   SharedSettings settings;
   alignas(64) pthread_mutex_t mutex;

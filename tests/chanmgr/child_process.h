@@ -65,10 +65,11 @@ class ChildProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
-  void Kill() {
-    if (pid_ <= 0) return;
+  // Kills and reaps; the exit status as Wait gives it (not 128 + 9 when it ended before).
+  int Kill() {
+    if (pid_ <= 0) return -1;
     kill(pid_, SIGKILL);
-    Wait();
+    return Wait();
   }
 
  private:

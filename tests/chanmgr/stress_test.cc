@@ -52,10 +52,12 @@ TEST(KilledWriters, TableStaysWholeAndLockComesBackWithinASecond) {
   chanmgr::Table* table = chanmgr::Current();
   ASSERT_NE(table, nullptr);
   double worstMs = 0;
+  uint32_t selfEnded = 0;
   for (int k = 0; k < kKills; ++k) {
     std::this_thread::sleep_for(std::chrono::microseconds(200 + rng() % 3000));
     int w = static_cast<int>(rng() % kWriters);
-    writers[w]->Kill();  // also reaps one that ended itself mid-change
+    // Also reaps one that ended itself mid-change (exit code 9).
+    if (writers[w]->Kill() == 9) ++selfEnded;
     auto t0 = Clock::now();
     ASSERT_TRUE(Access());
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -68,10 +70,14 @@ TEST(KilledWriters, TableStaysWholeAndLockComesBackWithinASecond) {
     ASSERT_TRUE(TextsWhole(&why)) << "torn text after kill " << k << ": " << why;
     start(w);
   }
-  for (auto& w : writers) w->Kill();
-  EXPECT_GT(table->header->repairs, 0u) << "some kills must have hit a writer inside the lock";
-  std::printf("%d kills, %u repairs, slowest Access %.1f ms\n", kKills, table->header->repairs,
-              worstMs);
+  for (auto& w : writers) selfEnded += w->Kill() == 9;
+  const chanmgr::Header& h = *table->header;
+  EXPECT_GT(h.repairs, 0u) << "some kills must have hit a writer inside the lock";
+  // A writer that ends itself leaves a change just saved, or whole but not committed.
+  EXPECT_GT(h.undone, 0u) << "some half-done changes must have been undone";
+  std::printf("%d kills, %u repairs, %u changes undone (%u of writers that ended themselves), "
+              "slowest Access %.1f ms\n",
+              kKills, h.repairs, h.undone, selfEnded, worstMs);
 }
 
 }  // namespace
