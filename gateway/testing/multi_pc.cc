@@ -193,7 +193,13 @@ Proc TestPc::Start(const std::string& program, const std::vector<std::string>& a
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (needIn) posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  if (pipes) posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  // Output never goes to the test's own: a program (or one it starts) that outlives the test
+  // would keep ctest's pipe open and the finished test would count as timed out.
+  std::string stdoutFile = folder_ + "/" + program + ".stdout";
+  if (pipes)
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&fa, 1, stdoutFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   std::string err = StderrOf(program);
   posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   Proc p;

@@ -51,7 +51,7 @@ class TestPc {
   bool StartManager(int maxVar = 2048, int tickMs = 50);
   void StopManager();
   // A program of build/bin (or test-bin) with this PC's environment; stderr goes to a file of
-  // the PC's folder, named after the program (StderrOf). Windows and boxes are headless and
+  // the PC's folder, named after the program (StderrOf), and so does stdout without pipes. Windows and boxes are headless and
   // logged to UiLog() unless env ("NAME=value" entries, which win) says otherwise.
   Proc Start(const std::string& program, const std::vector<std::string>& args = {},
              bool pipes = false, const std::string& stdinText = "",

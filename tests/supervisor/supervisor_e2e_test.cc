@@ -1,4 +1,5 @@
 // Raredurodav on the supervision PC with three equipment PCs, each running Linkserv.
+#include <cstring>
 #include <filesystem>
 
 #include "tests/supervisor/site.h"
@@ -118,6 +119,9 @@ class Desktop : public ThreePcs {
     ThreePcs::SetUp();
     log_ = super_->Folder() + "/standins.log";
   }
+  // The supervisor (and with it the programs it started) ends before the display goes: a program
+  // it started that had not yet reached the display would otherwise wait without one.
+  void TearDown() override { supervisor_.Kill(); }
   void StartOnDisplay() {
     StartSupervisor({"QR_STANDIN_LOG=" + log_, "QR_UI=fltk", "DISPLAY=" + x_.Display()});
   }
@@ -163,6 +167,15 @@ TEST_F(Desktop, InternetInterfaceIsNotStartedWhileOneRuns) {
   ASSERT_TRUE(WaitUntil([&] { return Lines("start\tremote_refresh") == 1; }, 10000));
   EXPECT_EQ(Lines("start\tqrl2-nets-network"), 0);
   EXPECT_NE(ReadFile(log_).find("\tEQ01"), std::string::npos);
+  // What the supervisor starts does not write into this test's output: one that outlived the
+  // test would hold ctest's pipe open and the test would end as timed out.
+  std::string log = ReadFile(log_);
+  size_t at = log.find("start\tremote_refresh\t");
+  ASSERT_NE(at, std::string::npos);
+  std::string pid = std::to_string(std::atoi(log.c_str() + at + std::strlen("start\tremote_refresh\t")));
+  std::error_code ec;
+  EXPECT_NE(std::filesystem::read_symlink("/proc/" + pid + "/fd/1", ec),
+            std::filesystem::read_symlink("/proc/self/fd/1"));
 }
 
 TEST_F(Desktop, MessageWindowSendsTheSignedTextToTheEquipment) {
