@@ -2,6 +2,7 @@
 // then a third of them stopped and started again; the supervisor neither leaks memory nor
 // descriptors over the round.
 #include <cstdio>
+#include <set>
 
 #include "tests/supervisor/site.h"
 
@@ -24,11 +25,17 @@ std::string Mirror(int i) {
 
 class ManyEquipment : public Site {
  protected:
-  // The number of slots whose mirror reads its equipment's own value.
+  // The number of equipment whose value one of the slots mirrors. A dropped computer comes back
+  // in the first free slot when a scan pass reaches it: a pass that runs while the servers are
+  // being restarted can give two of them each other's former slots.
   int Mirrored() {
-    int n = 0;
-    for (int i = 0; i < kEquipment; ++i) n += super_->Agent("get " + Mirror(i)) == std::to_string(i + 1);
-    return n;
+    std::set<std::string> seen;
+    for (int i = 0; i < kEquipment; ++i) {
+      std::string v = super_->Agent("get " + Mirror(i));
+      int n = std::atoi(v.c_str());
+      if (n >= 1 && n <= kEquipment && v == std::to_string(n)) seen.insert(v);
+    }
+    return int(seen.size());
   }
   int Missing() {
     int n = 0;
