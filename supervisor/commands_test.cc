@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "platform/files.h"
 #include "supervisor/command_lines.h"
@@ -41,6 +42,16 @@ TEST_F(CommandTest, ValueIsRoundedToACommandAndResetButZeroRunsNothing) {
   ASSERT_EQ(desktop_.started.size(), 2u);
   EXPECT_EQ(desktop_.started[1], "trendview.exe");
   EXPECT_EQ(desktop_.folders[1], Equipment("PC1"));
+}
+
+TEST_F(CommandTest, ValueBeyondEveryCommandRunsNothingAndIsReset) {
+  Connect(kThree);
+  for (float v : {1e30f, -1e30f, 3e9f, std::numeric_limits<float>::quiet_NaN(),
+                  std::numeric_limits<float>::infinity()}) {
+    Command("0001.", v);
+    EXPECT_TRUE(desktop_.started.empty()) << v;
+    EXPECT_FLOAT_EQ(Value("0001.Command"), 0) << v;
+  }
 }
 
 TEST_F(CommandTest, NotificationOfAnyOtherVariableDoesNothing) {

@@ -16,6 +16,13 @@ float FloatOf(int64_t lParam) {
   return f;
 }
 
+// The value plus 0.5, truncated toward zero; a value beyond every command (or not a number)
+// runs none instead of overflowing the conversion.
+int CommandNumber(float value) {
+  float c = value + 0.5f;
+  return c > -1000.0f && c < 1000.0f ? int(c) : 0;
+}
+
 }  // namespace
 
 int Supervisor::Dispatch(const plat::Msg& m) {
@@ -48,7 +55,7 @@ int Supervisor::Dispatch(const plat::Msg& m) {
   if (commandSlot >= 0) {
     // The reset below notifies 0 again, which runs nothing.
     if (m.lParam != 0) {
-      RunEquipmentCommand(commandSlot, int(FloatOf(m.lParam) + 0.5f));
+      RunEquipmentCommand(commandSlot, CommandNumber(FloatOf(m.lParam)));
       DSetVF(v, 0);
     }
     return kKeepRunning;
