@@ -68,10 +68,13 @@ int Supervisor::Dispatch(const plat::Msg& m) {
 void Supervisor::ForwardChange(int slot, int index) {
   std::lock_guard<std::mutex> table(tableLock_);
   EquipmentSlot* s = table_[slot];
-  if (!s || map_[index] != slot) return;
+  if (!s) return;
   std::string request;
+  // Mirrors are closed under the pipe lock or the table lock: under both, v stays its mirror.
   std::lock_guard<std::mutex> pipe(pipeLock_);
-  if (!s->pipe || !gateway::FormatSetRequest(index, &request, int(s->prefix.size()))) return;
+  if (!s->pipe || map_[index] != slot ||
+      !gateway::FormatSetRequest(index, &request, int(s->prefix.size())))
+    return;
   s->pipe->Set(request);
 }
 
