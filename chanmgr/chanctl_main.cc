@@ -205,6 +205,9 @@ int Watch(const std::vector<std::string>& a) {
     if (m.message != kMsgChange) continue;
     VarRecord r;
     if (m.wParam >= static_cast<uint64_t>(GetMAXVAR()) || !Snapshot(int(m.wParam), &r)) continue;
+    // The message carries the value of its own change; the row may be further on by now.
+    uint32_t bits = static_cast<uint32_t>(m.lParam);
+    if (r.type != kTypeText) std::memcpy(r.value, &bits, sizeof(bits));
     std::printf("%s\n", Stamped(r).c_str());
     std::fflush(stdout);
   }
@@ -250,12 +253,13 @@ int Modules(const std::vector<std::string>& a) {
   return 0;
 }
 
-// Prints the journal from offset on; gives the new offset.
+// Prints the whole lines of the journal from offset on; gives the offset after the last one.
 off_t PrintFrom(const std::string& path, off_t offset) {
   std::ifstream in(path, std::ios::binary);
   in.seekg(offset);
   std::string line;
   while (std::getline(in, line)) {
+    if (in.eof()) break;  // a line still being written: it comes whole with the next look
     std::printf("%s\n", plat::Cp1252ToUtf8(line).c_str());
     offset += static_cast<off_t>(line.size()) + 1;
   }

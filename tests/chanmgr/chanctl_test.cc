@@ -1,6 +1,10 @@
 // chanctl against a private chanmgrd: its lines, its JSON, its exit codes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "chanmgr/chanmgr.h"
@@ -102,6 +106,14 @@ TEST_F(ChanctlTool, WatchPrintsALinePerChange) {
   std::string line = watch.ReadLine();
   EXPECT_EQ(line.size(), std::string("2026-01-01 00:00:00.000 Humid_V = 55").size()) << line;
   EXPECT_EQ(line.substr(23), " Humid_V = 55");
+  // Changes made while chanctl cannot read the row: each line still shows its own value.
+  ASSERT_TRUE(Access());
+  for (float v : {56.0f, 57.0f, 58.0f}) ASSERT_TRUE(DSetVF(id, v));
+  Release();
+  for (const char* v : {" Humid_V = 56", " Humid_V = 57", " Humid_V = 58"}) {
+    line = watch.ReadLine();
+    EXPECT_EQ(line.substr(std::min<size_t>(23, line.size())), v) << line;
+  }
 }
 
 TEST_F(ChanctlTool, ModulesQuitShowAndRelease) {
@@ -125,6 +137,25 @@ TEST_F(ChanctlTool, JournalShowsReportsInUtf8) {
   SetError("Capteur d\xE9" "connect\xE9", false);
   Result j = RunChanctl({"journal"});
   EXPECT_NE(j.out.find("] error: Capteur déconnecté\n"), std::string::npos) << j.out;
+}
+
+// A line that is still being written when chanctl follows the journal comes out whole.
+TEST_F(ChanctlTool, FollowedJournalGivesWholeLines) {
+  std::string path = GetJournalPath();
+  auto journal = [&] {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  // The manager's own first line comes before the half line.
+  for (int i = 0; i < 500 && journal().find("started") == std::string::npos; ++i) usleep(10000);
+  std::ofstream(path, std::ios::app) << "half a ";  // a writer half-way through its line
+  ChildProcess follow({QR_BIN_DIR "/chanctl", "journal", "-f"});
+  std::string started = follow.ReadLine();
+  ASSERT_NE(started.find("] info: started"), std::string::npos) << started;
+  std::ofstream(path, std::ios::app) << "line\n";
+  SetError("next one", false);
+  EXPECT_EQ(follow.ReadLine(), "half a line");
+  EXPECT_NE(follow.ReadLine().find("] error: next one"), std::string::npos);
 }
 
 }  // namespace
