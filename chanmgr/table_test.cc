@@ -1,5 +1,7 @@
 // The table's inner pieces on a table in ordinary memory: name index, rows, undo and repair.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
@@ -9,6 +11,7 @@
 
 #include "chanmgr/check.h"
 #include "chanmgr/lock.h"
+#include "chanmgr/modules.h"
 #include "chanmgr/name_index.h"
 #include "chanmgr/rows.h"
 #include "chanmgr/table.h"
@@ -153,6 +156,39 @@ TEST(Repair, UndoesAHalfDoneChangeAndRebuildsTheIndex) {
   std::memcpy(&v, t->rows[r].value, 4);
   EXPECT_EQ(v, 21.5f);
   EXPECT_EQ(t->rows[r].state, kValid);
+}
+
+// A module lives while its process runs: a pid taken again by another process, or a process that
+// ended but is not yet reaped, is no longer the module's.
+TEST(Modules, AliveMeansSamePidSameStartAndNotEnded) {
+  ModuleEntry self{};
+  self.used = 1;
+  self.pid = getpid();
+  self.startTime = ProcessStartTime(self.pid);
+  ASSERT_NE(self.startTime, 0u);
+  EXPECT_TRUE(ModuleAlive(self));
+  ModuleEntry reused = self;
+  reused.startTime = self.startTime - 1;  // the pid's earlier owner
+  EXPECT_FALSE(ModuleAlive(reused));
+  int hold[2];
+  ASSERT_EQ(pipe(hold), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    char c;
+    close(hold[1]);
+    _exit(read(hold[0], &c, 1) == 0 ? 0 : 1);  // ends when the parent closes its end
+  }
+  close(hold[0]);
+  ModuleEntry ended = self;
+  ended.pid = child;
+  ended.startTime = ProcessStartTime(child);
+  EXPECT_TRUE(ModuleAlive(ended));
+  close(hold[1]);
+  // Ended, not yet reaped: a zombie is no module any more.
+  for (int i = 0; i < 500 && ProcessStartTime(child) != 0; ++i) usleep(10000);
+  EXPECT_FALSE(ModuleAlive(ended));
+  waitpid(child, nullptr, 0);
+  EXPECT_FALSE(ModuleAlive(ended));
 }
 
 }  // namespace
