@@ -82,16 +82,19 @@ void RemoveRow(Table& t, int r) {
   std::memset(&v, 0, sizeof(v));
   v.removedBits = removed;  // a pending rename is no longer news: the variable is gone
   RowLocal& l = t.locals[r];
+  int slot = l.paramSlot;
   l.status = RowStatus::Gone;
   l.creator = kNoCreator;
   l.locked = 0;
   l.paramsNew = 0;
-  l.paramSlot = -1;  // the pool slot is free once no row names it
+  l.paramSlot = -1;
   std::memset(l.folded, 0, sizeof(l.folded));
   l.nameHash = 0;
   std::memset(l.subs, 0, sizeof(l.subs));
   FreeIfUnheld(t, r);
   Commit(t);
+  // The pool slot of parameters left waiting is free once no row names it.
+  if (slot >= 0 && slot < kParamSlots) t.params[slot].used = 0;
 }
 
 bool DropHold(Table& t, int r, int m, bool dropIfCreator) {

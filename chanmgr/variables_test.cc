@@ -401,3 +401,19 @@ TEST_F(Variables, HoldsNeverWrapToNone) {
   float f = 0;
   EXPECT_EQ(GetV(id, &f, 0), 3) << "the row was freed while still held";
 }
+
+// Parameters still waiting when their variable goes away give their room back: the pool of
+// waiting parameters does not run dry over many removals.
+TEST_F(Variables, RemovalGivesBackTheRoomOfWaitingParameters) {
+  for (int n = 0; n < 600; ++n) {
+    int id = CreateV("Regul_P", kTypeNumeric, false);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(PostParamsV(id, "Kp=2;Ti=30")) << "after " << n << " removals";
+    if (n % 2) {
+      ASSERT_TRUE(RemoveV(id));
+      ASSERT_TRUE(CloseV(id, false));  // the creator's hold: the row is free again
+    } else {
+      ASSERT_TRUE(CloseV(id, true));
+    }
+  }
+}
