@@ -523,6 +523,60 @@ class Tap {
   std::string captured;
 };
 
+// A relay that ends the client's TLS session and opens its own to the server (holding even the
+// server's certificate and key) passes the log-on messages on unchanged: the proof is bound to
+// the client's session, so the server refuses it.
+TEST_F(PipeTest, ALogOnRelayedIntoAnotherTlsSessionIsRefused) {
+  using namespace plat::pipeimpl;
+  AddUser();
+  std::string err;
+  ASSERT_TRUE(plat::AddPipeCredential("labuser7", "s3cret-Pass", &err));
+  Served s(Serve(), 1);
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  inet_pton(AF_INET, "127.0.0.4", &a.sin_addr);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t len = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  WriteIni("", "PCRELAY=127.0.0.4:" + std::to_string(ntohs(a.sin_port)) + "\n");
+  Settings settings = LoadSettings();
+  SSL_CTX* serverCtx = ServerContext(settings, &err);
+  SSL_CTX* clientCtx = ClientContext();
+  ASSERT_TRUE(serverCtx && clientCtx) << err;
+  int relayed = 0;
+  std::thread relay([&] {
+    int c = accept(listener, nullptr, nullptr);
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port_));
+    inet_pton(AF_INET, "127.0.0.2", &to.sin_addr);
+    if (c < 0 || connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return;
+    auto toClient = std::make_unique<Socket>(c), toServer = std::make_unique<Socket>(fd);
+    toClient->SetIoTimeout(5000);
+    toServer->SetIoTimeout(5000);
+    auto client = MakeTlsStream(std::move(toClient), serverCtx, true, "");
+    auto server = client ? MakeTlsStream(std::move(toServer), clientCtx, false, "PCA") : nullptr;
+    // The log-on goes in turns: a frame of the client, then one of the server.
+    for (Bytes frame; server;) {
+      if (!RecvFrame(*client, &frame, 4096) || !SendFrame(*server, frame.data(), frame.size()) ||
+          !RecvFrame(*server, &frame, 4096) || !SendFrame(*client, frame.data(), frame.size()))
+        break;
+      ++relayed;
+    }
+  });
+  Pipe p = plat::OpenPipe("\\\\PCRELAY\\pipe\\TESTPIPE");
+  relay.join();
+  close(listener);
+  FreeContext(serverCtx);
+  FreeContext(clientCtx);
+  EXPECT_FALSE(p.Valid());
+  EXPECT_EQ(p.LastError(), PipeError::LogonFailure);
+  EXPECT_EQ(relayed, 2);  // hello and challenge, proof and refusal
+}
+
 TEST_F(PipeTest, CaptureOfTheTcpStreamHoldsNoCredentialInTheClear) {
   AddUser();
   std::string err;
