@@ -292,6 +292,19 @@ TEST_F(PipeTest, RemoteLogOnWithTheSecondPairAfterAWrongFirst) {
   EXPECT_EQ(other.LastError(), PipeError::FileNotFound);
 }
 
+// The server takes three attempts on one connection: later pairs are tried on a new one.
+TEST_F(PipeTest, EveryCredentialPairIsTriedEvenBeyondThreeOnOneConnection) {
+  AddUser();
+  std::string err;
+  for (const char* wrong : {"first", "second", "third", "fourth"})
+    ASSERT_TRUE(plat::AddPipeCredential(std::string("old-") + wrong, "nope", &err));
+  ASSERT_TRUE(plat::AddPipeCredential("labuser7", "s3cret-Pass", &err));
+  Served s(Serve(), 1);
+  Pipe p = plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE");
+  ASSERT_TRUE(p.Valid()) << int(p.LastError());
+  EXPECT_EQ(Transact(p, "fifth pair"), "fifth pair");
+}
+
 TEST_F(PipeTest, StoresHoldNoPasswordAndAnOpenCredentialFileIsRefused) {
   AddUser();
   std::string err;

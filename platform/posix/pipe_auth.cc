@@ -214,16 +214,17 @@ PipeError ClientAttempt(Stream& st, const std::string& pipeName, const Credentia
 }  // namespace
 
 PipeError ClientLogon(const Settings& s, const std::string& pipeName, Stream& st,
-                      Bytes* greeting) {
+                      Bytes* greeting, size_t firstPair, size_t* nextPair) {
+  std::vector<Credential> creds = LoadCredentials(s);
+  size_t i = firstPair, end = std::min(creds.size(), i + kLogonAttemptsPerConnection);
+  *nextPair = SIZE_MAX;
   Bytes binding = SessionBinding(st);
   if (binding.empty()) return PipeError::ProtocolError;
-  std::vector<Credential> creds = LoadCredentials(s);
-  int attempts = 0;
-  for (const Credential& c : creds) {
-    if (attempts++ == kLogonAttemptsPerConnection) break;
-    PipeError e = ClientAttempt(st, pipeName, c, binding, greeting);
+  for (; i < end; ++i) {
+    PipeError e = ClientAttempt(st, pipeName, creds[i], binding, greeting);
     if (e != PipeError::LogonFailure) return e;
   }
+  if (end < creds.size()) *nextPair = end;
   return PipeError::LogonFailure;
 }
 

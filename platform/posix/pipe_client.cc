@@ -96,7 +96,10 @@ SSL_CTX* SharedClientContext() {
   return ctx;
 }
 
-Pipe OpenRemote(const Settings& s, const std::string& computer, const std::string& name) {
+// One connection: TCP, TLS, the pin, and the log-on with the pairs from firstPair on.
+Pipe OpenRemoteOnce(const Settings& s, const std::string& computer, const std::string& name,
+                    size_t firstPair, size_t* nextPair) {
+  *nextPair = SIZE_MAX;  // nothing more to try after a failure before the log-on
   PipeError err = PipeError::None;
   int fd = ConnectTcp(s, computer, &err);
   if (fd < 0) return Pipe::Failed(err);
@@ -110,12 +113,20 @@ Pipe OpenRemote(const Settings& s, const std::string& computer, const std::strin
   std::string fingerprint = PeerFingerprint(*st);
   if (!CheckPin(s, computer, fingerprint)) return Pipe::Failed(PipeError::TrustFailure);
   Bytes greeting;
-  err = ClientLogon(s, name, *st, &greeting);
+  err = ClientLogon(s, name, *st, &greeting, firstPair, nextPair);
   if (err != PipeError::None) return Pipe::Failed(err);
   // Only an instance greeting carries the server's proof of our key.
   if (greeting[0] == kGreetOk) RememberPin(s, computer, fingerprint);
   st->socket().SetDeadlineIn(0);
   return FromGreeting(std::move(st), greeting);
+}
+
+// The server takes a few log-on attempts per connection: further pairs go on a new one.
+Pipe OpenRemote(const Settings& s, const std::string& computer, const std::string& name) {
+  for (size_t nextPair = 0;;) {
+    Pipe p = OpenRemoteOnce(s, computer, name, nextPair, &nextPair);
+    if (p.Valid() || p.LastError() != PipeError::LogonFailure || nextPair == SIZE_MAX) return p;
+  }
 }
 
 }  // namespace

@@ -131,10 +131,12 @@ void RememberPin(const Settings& s, const std::string& computer, const std::stri
 constexpr uint8_t kGreetOk = 'O', kGreetBusy = 'B', kGreetDenied = 'D', kGreetNoPipe = 'N';
 constexpr int kLogonAttemptsPerConnection = 3;
 
-// Client: tries every credential pair; on success *greeting holds the server's greeting
-// (code + instance). Returns None, LogonFailure, TrustFailure, ProtocolError, BrokenPipe...
+// Client: tries the credential pairs from firstPair on, as many as the server takes on one
+// connection; *nextPair then names the first pair not tried (SIZE_MAX when none is left). On
+// success *greeting holds the server's greeting (code + instance). Returns None, LogonFailure,
+// TrustFailure, ProtocolError, BrokenPipe...
 PipeError ClientLogon(const Settings& s, const std::string& pipeName, Stream& st,
-                      Bytes* greeting);
+                      Bytes* greeting, size_t firstPair, size_t* nextPair);
 
 // Server: runs the log-on. Returns true once a user proved its key; *serverSignature then holds
 // the signature to send with the greeting. Failed attempts are answered kGreetDenied after the
