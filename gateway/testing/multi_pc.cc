@@ -13,11 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 extern char** environ;
@@ -242,18 +244,35 @@ bool TestPc::AddLogin(const std::string& user, const std::string& password) {
   return Start("Linknet", {"--add-login", user}, false, password).Wait(30000) == 0;
 }
 
+namespace {
+
+// The lowest port the system hands out to sockets bound to port 0 (clients of every test).
+int EphemeralLow() {
+  int low = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
+  return low;
+}
+
+}  // namespace
+
 int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  // Free where servers listen: the first PC of a test (a port free on 127.0.0.1 may be taken
-  // there by another test's server).
-  inet_pton(AF_INET, "127.0.0.2", &a.sin_addr);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
+  // Below the ephemeral range: a client socket of another test, bound to a test PC's address
+  // and port 0, can never take the port from a server that is about to listen on it.
+  const int high = EphemeralLow() - 1, low = std::max(1024, high - 16000);
+  std::minstd_rand pick(uint32_t(getpid()) * 2654435761u ^
+                        uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+  for (int tries = 0; tries < 200; ++tries) {
+    int port = low + int(pick() % uint32_t(high - low + 1));
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, "127.0.0.2", &a.sin_addr);
+    bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    if (free) return port;
+  }
+  return 0;
 }
 
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {

@@ -80,7 +80,7 @@ class TestPc {
   Proc manager_, agent_;
 };
 
-// A free TCP port on 127.0.0.2, for the PCs of one test.
+// A free TCP port on 127.0.0.2 below the ephemeral range, for the PCs of one test.
 int FreePort();
 // Polls cond every 10 ms until it holds or timeoutMs passed.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs);
