@@ -51,6 +51,9 @@ bool LockTable(Table& t) {
 }
 
 void UnlockTable(Table& t) {
+  // A Release() without Access() must not leave the count below zero: the next lock taken would
+  // then never be given back, and every process of the instance would wait for it.
+  if (t_depth == 0) return;
   if (--t_depth == 0) pthread_mutex_unlock(&t.header->mutex);
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -416,4 +417,21 @@ TEST_F(Variables, RemovalGivesBackTheRoomOfWaitingParameters) {
       ASSERT_TRUE(CloseV(id, true));
     }
   }
+}
+
+// A Release() too many is harmless: the lock taken next is given back, so another thread (or
+// process) still gets it.
+TEST_F(Variables, AReleaseTooManyLeavesTheLockFree) {
+  int id = CreateV("Equilibre", kTypeNumeric, false);
+  ASSERT_GE(id, 0);
+  Release();
+  ASSERT_TRUE(Access());
+  Release();
+  auto read = std::make_shared<std::atomic<bool>>(false);
+  std::thread([read, id] {
+    float v = 0;
+    *read = DSetVF(id, 4) && GetV(id, &v, 0) == 1 && v == 4;
+  }).detach();  // left behind, blocked, when the lock was not given back
+  for (int i = 0; i < 500 && !*read; ++i) usleep(10000);
+  EXPECT_TRUE(*read) << "the table lock stayed taken";
 }
