@@ -85,6 +85,11 @@ TEST_F(SettingsFile, KeysAreReadAndBroughtIntoRange) {
   EXPECT_EQ(s.session, 7);
   EXPECT_EQ(s.journal, "/tmp/j.txt");
   EXPECT_EQ(s.journalMaxKB, 64);
+  // Every process writes the journal from its own working folder: a relative file is made
+  // absolute below the installation, as the folders are.
+  Write("[Journal]\nFile=Journal\\lab.journal\n");
+  s = ReadSettings(path_);
+  EXPECT_EQ(s.journal, s.paths[0].substr(0, s.paths[0].size() - 9) + "Journal/lab.journal");
 }
 
 TEST_F(SettingsFile, JournalIsRotatedBeyondItsSize) {

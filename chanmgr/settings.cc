@@ -20,13 +20,19 @@ std::string InstallDir() {
   return slash == std::string::npos || slash == 0 ? "/" : dir.substr(0, slash + 1);
 }
 
-// A folder as a path kind gives it: relative ones below the installation folder, '\' as '/',
-// ending in '/'.
-std::string Folder(std::string value) {
+// A path as every process reads it whatever its working folder: a relative one below the
+// installation folder, '\' as '/'.
+std::string BelowInstall(std::string value) {
   std::replace(value.begin(), value.end(), '\\', '/');
   if (value.empty() || value[0] != '/') value = InstallDir() + value;
-  if (value.back() != '/') value += '/';
   return value;
+}
+
+// A folder as a path kind gives it, ending in '/'.
+std::string Folder(const std::string& value) {
+  std::string folder = BelowInstall(value);
+  if (folder.back() != '/') folder += '/';
+  return folder;
 }
 
 uint32_t Period(const std::string& file, const char* key, uint32_t def) {
@@ -65,7 +71,7 @@ Settings ReadSettings(const std::string& file) {
   s.appName = plat::GetProfileString(file, "General", "AppName", s.appName).substr(0, 63);
   s.session = plat::GetProfileInt(file, "General", "Session", s.session);
   std::string j = plat::GetProfileString(file, "Journal", "File", "");
-  if (!j.empty()) s.journal = j;
+  if (!j.empty()) s.journal = BelowInstall(j);
   s.journalMaxKB = std::clamp(plat::GetProfileInt(file, "Journal", "MaxKB", s.journalMaxKB), 1,
                               1 << 20);
   return s;
