@@ -42,23 +42,10 @@ TEST(PlanPort, PortsFromTenUseTheDeviceNamespaceAndTheTextAfterTheColon) {
 class SerialAccessPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qrport.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    line_ = std::make_unique<plat::testing::PtyLine>(dir_ + "/line");
+    line_ = std::make_unique<plat::testing::MappedPtyLine>(std::initializer_list<int>{3, 12});
     ASSERT_TRUE(line_->Ok());
-    // Never the machine's own ports: every other port a test may name maps to nothing.
-    setenv("QR_PORTMAP", "/nonexistent/ports.ini", 1);
-    for (int n : {1, 2, 4}) setenv(("QR_COM" + std::to_string(n)).c_str(), "none", 1);
-    line_->MapCom(3);
-    line_->MapCom(12);
   }
-  void TearDown() override {
-    line_.reset();
-    rmdir(dir_.c_str());
-    unsetenv("QR_COM3");
-    unsetenv("QR_COM12");
-  }
+  void TearDown() override { line_.reset(); }
   speed_t LineSpeed() {
     termios t{};
     EXPECT_TRUE(line_->LineSettings(&t));
@@ -81,8 +68,7 @@ class SerialAccessPty : public ::testing::Test {
   }
   static constexpr uint32_t kPatienceMs = 10000;
 
-  std::string dir_;
-  std::unique_ptr<plat::testing::PtyLine> line_;
+  std::unique_ptr<plat::testing::MappedPtyLine> line_;
   plat::ManualClock clock_;
   SerialAccess port_{clock_};
 };

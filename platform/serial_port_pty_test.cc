@@ -17,23 +17,10 @@ namespace {
 class SerialPortPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qrpty.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    line_ = std::make_unique<testing::PtyLine>(dir_ + "/line");
+    line_ = std::make_unique<testing::MappedPtyLine>(std::initializer_list<int>{3, 12});
     ASSERT_TRUE(line_->Ok());
-    // Never the machine's own ports: every other port a test may name maps to nothing.
-    setenv("QR_PORTMAP", "/nonexistent/ports.ini", 1);
-    for (int n : {1, 2, 4}) setenv(("QR_COM" + std::to_string(n)).c_str(), "none", 1);
-    line_->MapCom(3);
-    line_->MapCom(12);
   }
-  void TearDown() override {
-    line_.reset();
-    rmdir(dir_.c_str());
-    unsetenv("QR_COM3");
-    unsetenv("QR_COM12");
-  }
+  void TearDown() override { line_.reset(); }
 
   SerialPort OpenConfigured(std::string_view name, std::string_view def) {
     SerialPort p = SerialPort::Open(name);
@@ -64,8 +51,7 @@ class SerialPortPty : public ::testing::Test {
   }
   static constexpr uint32_t kPatienceMs = 10000;
 
-  std::string dir_;
-  std::unique_ptr<testing::PtyLine> line_;
+  std::unique_ptr<testing::MappedPtyLine> line_;
 };
 
 // Pseudo-terminals keep the speed and the stop bits but force 8 bits without parity, so the line

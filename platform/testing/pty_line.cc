@@ -112,4 +112,23 @@ bool PtyLine::Restore() {
   return OpenPair();
 }
 
+std::string MappedPtyLine::NewLinkPath() {
+  char tmpl[] = "/tmp/qrline.XXXXXX";
+  if (!mkdtemp(tmpl)) return "/nonexistent/line";
+  return std::string(tmpl) + "/line";
+}
+
+MappedPtyLine::MappedPtyLine(std::initializer_list<int> ports) : PtyLine(NewLinkPath()), ports_(ports) {
+  setenv("QR_PORTMAP", "/nonexistent/ports.ini", 1);
+  for (int n = 1; n <= 4; ++n) setenv(("QR_COM" + std::to_string(n)).c_str(), "none", 1);
+  for (int n : ports_) MapCom(n);
+}
+
+MappedPtyLine::~MappedPtyLine() {
+  for (int n : ports_) unsetenv(("QR_COM" + std::to_string(n)).c_str());
+  std::string dir = LinkPath().substr(0, LinkPath().rfind('/'));
+  unlink(LinkPath().c_str());
+  rmdir(dir.c_str());
+}
+
 }  // namespace plat::testing

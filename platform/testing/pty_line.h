@@ -6,8 +6,10 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat::testing {
 
@@ -51,6 +53,20 @@ class PtyLine {
   std::string link_;
   int master_ = -1;
   int keeper_ = -1;  // holds the port side open so the far end never reads EIO between opens
+};
+
+// A line in a temporary folder of its own, mapped to the given COM ports of this process, with
+// every other port a test may name (COM1-COM4) mapped to nothing and the machine's port map out
+// of the way, so that a test never opens the machine's own serial devices. Undone on destruction.
+class MappedPtyLine : public PtyLine {
+ public:
+  explicit MappedPtyLine(std::initializer_list<int> ports);
+  ~MappedPtyLine();
+
+ private:
+  static std::string NewLinkPath();
+
+  std::vector<int> ports_;
 };
 
 }  // namespace plat::testing
