@@ -11,10 +11,11 @@
 // <config>/pipe_credentials (mode 0600, refused when others may read it): the user name and a key
 // derived from the password, never the password itself. Over TLS the client proves it knows the
 // key (salted challenge-response bound to the TLS session); the server proves it knows the user's
-// keys back. Pairs are tried in order, as many as the file holds. A client that does not finish the
-// log-on within LogonTimeoutMs is cut off; a failed log-on is answered only after FailDelayMs, and a
-// peer address with MaxFailures failures within FailWindowSec is cut off at once for the rest of
-// that window.
+// keys back. Pairs are tried in order, as many as the file holds (three a connection). A client
+// that does not finish the log-on within LogonTimeoutMs is cut off; a failed log-on is answered
+// only after FailDelayMs, and a peer address with MaxFailures failures within FailWindowSec is
+// cut off at once for the rest of that window. One peer address may be logging on over at most
+// four connections at once.
 //
 // Server identity. The server makes its own certificate (<config>/pipe_server.crt and its key,
 // mode 0600) on its first start. The client pins the certificate's SHA-256 fingerprint per computer
