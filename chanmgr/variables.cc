@@ -97,7 +97,10 @@ Subscriber* FindSub(RowLocal& l, uint32_t tid) {
 
 // ---- Names ----
 
-int SearchV(const char* name) {
+namespace {
+
+// The row of the variable of that name, with a hold for the calling module when `hold`.
+int FindName(const char* name, bool hold) {
   NameKey key;
   if (!MakeKey(name, &key)) return kErrBadName;
   Table* t = Current();
@@ -105,19 +108,15 @@ int SearchV(const char* name) {
   Locked lock(t);
   if (!lock) return kErrNoTable;
   int r = IndexFind(*t, key);
-  return r >= 0 ? r : kErrNotFound;
+  if (r < 0) return kErrNotFound;
+  return hold ? Hold(*t, r) : r;
 }
 
-int OpenV(const char* name) {
-  NameKey key;
-  if (!MakeKey(name, &key)) return kErrBadName;
-  Table* t = Current();
-  if (!t) return kErrNoTable;
-  Locked lock(t);
-  if (!lock) return kErrNoTable;
-  int r = IndexFind(*t, key);
-  return r >= 0 ? Hold(*t, r) : kErrNotFound;
-}
+}  // namespace
+
+int SearchV(const char* name) { return FindName(name, false); }
+
+int OpenV(const char* name) { return FindName(name, true); }
 
 int OpenVn(int index) {
   if (!Current()) return kErrNoTable;
