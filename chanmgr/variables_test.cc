@@ -9,12 +9,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 
 #include "chanmgr/chanmgr.h"
+#include "chanmgr/check.h"
 #include "chanmgr/lock.h"
+#include "chanmgr/name_index.h"
+#include "chanmgr/table.h"
 #include "chanmgr/testing/private_instance.h"
 #include "platform/thread_queue.h"
 
@@ -434,4 +439,59 @@ TEST_F(Variables, AReleaseTooManyLeavesTheLockFree) {
   }).detach();  // left behind, blocked, when the lock was not given back
   for (int i = 0; i < 500 && !*read; ++i) usleep(10000);
   EXPECT_TRUE(*read) << "the table lock stayed taken";
+}
+
+// Creations, removals and renames at random on a nearly full table, names in any case of
+// cp1252: every look-up agrees with a reference, and the table and its index stay whole.
+TEST_F(Variables, IndexAgreesWithAReferenceThroughRenameChurn) {
+  std::mt19937 rng(7);
+  std::map<std::string, int> ref;  // folded name -> row
+  auto name = [&] {
+    std::string n = "Voie_\xE9" + std::to_string(rng() % 90);  // Voie_é<n>
+    for (char& c : n) {
+      if (rng() % 2) c = chanmgr::FoldChar(c);
+    }
+    return n;
+  };
+  auto folded = [](const std::string& n) {
+    std::string f;
+    for (char c : n) f += chanmgr::FoldChar(c);
+    return f;
+  };
+  for (int step = 0; step < 6000; ++step) {
+    std::string a = name(), b = name();
+    int kind = rng() % 3;
+    if (kind == 0) {
+      int r = CreateManagedV(a.c_str(), kTypeNumeric);
+      if (ref.count(folded(a))) {
+        ASSERT_EQ(r, kErrExists) << step;
+      } else if (ref.size() == 64) {
+        ASSERT_EQ(r, kErrFull) << step;
+      } else {
+        ASSERT_GE(r, 0) << step;
+        ref[folded(a)] = r;
+      }
+    } else if (kind == 1 && ref.count(folded(a))) {
+      ASSERT_TRUE(RemoveV(ref[folded(a)])) << step;
+      ref.erase(folded(a));
+    } else if (kind == 2 && ref.count(folded(a))) {
+      int r = ref[folded(a)];
+      bool taken = ref.count(folded(b)) && ref[folded(b)] != r;
+      ASSERT_EQ(RenameV(r, b.c_str()), !taken) << step;
+      if (!taken) {
+        ref.erase(folded(a));
+        ref[folded(b)] = r;
+        ASSERT_STREQ(GetNameV(r), b.c_str());
+      }
+    }
+    ASSERT_EQ(SearchV(a.c_str()), ref.count(folded(a)) ? ref[folded(a)] : kErrNotFound) << step;
+    ASSERT_EQ(SearchV(b.c_str()), ref.count(folded(b)) ? ref[folded(b)] : kErrNotFound) << step;
+    if (step % 200 == 0) {
+      std::string why;
+      ASSERT_TRUE(Access());
+      bool whole = chanmgr::CheckTable(*chanmgr::Current(), &why);
+      Release();
+      ASSERT_TRUE(whole) << step << ": " << why;
+    }
+  }
 }
