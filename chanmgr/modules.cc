@@ -15,34 +15,52 @@
 
 namespace chanmgr {
 
-uint64_t ProcessStartTime(int pid) {
+namespace {
+
+// The start time of a process: true with *start 0 when it does not run (or is a zombie), false
+// when /proc cannot tell (out of descriptors or memory).
+bool ReadStartTime(int pid, uint64_t* start) {
+  *start = 0;
   char path[64];
   std::snprintf(path, sizeof(path), "/proc/%d/stat", pid);
   FILE* f = std::fopen(path, "r");
-  if (!f) return 0;
+  if (!f) return errno == ENOENT || errno == ESRCH;
   char buf[1024];
   size_t n = std::fread(buf, 1, sizeof(buf) - 1, f);
   std::fclose(f);
   buf[n] = 0;
   // The command name may hold spaces and parentheses: fields restart after the last ')'.
   const char* p = std::strrchr(buf, ')');
-  if (!p) return 0;
+  if (!p) return true;
   char state = 0;
-  unsigned long long start = 0;
+  unsigned long long value = 0;
   // After ')': state(3) ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime
   // stime cutime cstime priority nice threads itrealvalue starttime(22).
   if (std::sscanf(p + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d"
-                         " %*d %llu", &state, &start) != 2) {
-    return 0;
+                         " %*d %llu", &state, &value) != 2) {
+    return true;
   }
   // A zombie has ended; only its parent has not reaped it yet.
-  return state == 'Z' || state == 'X' ? 0 : start;
+  *start = state == 'Z' || state == 'X' ? 0 : value;
+  return true;
+}
+
+}  // namespace
+
+uint64_t ProcessStartTime(int pid) {
+  uint64_t start;
+  ReadStartTime(pid, &start);
+  return start;
 }
 
 bool ModuleAlive(const ModuleEntry& m) {
   if (!m.used) return false;
   if (kill(m.pid, 0) != 0 && errno != EPERM) return false;
-  return ProcessStartTime(m.pid) == m.startTime;
+  uint64_t start;
+  // What cannot be told is taken as alive: a wrong "ended" would remove a live module's
+  // variables. A module registered without its start time is told by its pid alone.
+  if (!ReadStartTime(m.pid, &start)) return true;
+  return m.startTime == 0 ? start != 0 : start == m.startTime;
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/check.h"
@@ -494,4 +495,21 @@ TEST_F(Variables, IndexAgreesWithAReferenceThroughRenameChurn) {
       ASSERT_TRUE(whole) << step << ": " << why;
     }
   }
+}
+
+// A process that has run out of descriptors cannot read /proc: it must not take the live
+// modules it looks at for ended ones, nor make itself look ended later.
+TEST_F(Variables, SweepWithoutDescriptorsLeavesLiveModulesAlone) {
+  int id = CreateV("Mesure_Vivante", kTypeNumeric, false);
+  ASSERT_GE(id, 0);
+  int code = InChild([] {
+    int own = CreateV("Mesure_Enfant", kTypeNumeric, false);
+    std::vector<int> fds;
+    for (int fd; (fd = dup(0)) >= 0;) fds.push_back(fd);
+    FreeVar();  // sweeps the ended modules of its own name: the parent is one of its name
+    for (int fd : fds) close(fd);
+    return own >= 0 ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(SearchV("Mesure_Vivante"), id) << "a live module's variable was removed";
 }
