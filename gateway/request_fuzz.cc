@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   table.PutText(2, "WarningMsg", "Aok");
   table.Put(3, "ABCD.Command", 2, 0.0f);
   gateway::Connection conn(table, int(size % gateway::kPipeInstances));
-  // Requests are separated by '\n'; "#r<k>" removes row k, "#n<k><name>" renames it.
+  // Requests are separated by '\n'; "#r<k>" removes row k, "#n<k><name>" renames it, "#g<k>"
+  // makes the table lock fail (its manager gone) or work again.
   const char* p = reinterpret_cast<const char*>(data);
   const char* end = p + size;
   while (p < end) {
@@ -29,9 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int row = (unsigned char)req[2] % kRows;
       if (req[1] == 'r') table.Remove(row);
       if (req[1] == 'n') table.Rename(row, req.c_str() + 3);
+      if (req[1] == 'g') table.gone = !table.gone;
       continue;
     }
     gateway::Reply r = conn.Handle(req.data(), req.size());
+    if (r.tableGone && (r.answered || !table.gone)) std::abort();
     if (!r.answered) continue;
     if (r.bodySize % gateway::kRecordSize != 0 && r.bodySize != 3) std::abort();
     if (!r.header.empty()) {
