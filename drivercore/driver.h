@@ -62,6 +62,9 @@ class Driver {
   // On the message thread for message 1028; returns when the window is closed.
   virtual void ShowDriverWindow() {}
 
+  // Not a device hook: the forms of this driver's parameter for --help, one per line, or null.
+  virtual const char* ParameterForms() const { return nullptr; }
+
   DriverSettings& Settings() { return settings_; }
   const DriverSettings& Settings() const { return settings_; }
 

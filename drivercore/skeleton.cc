@@ -132,7 +132,7 @@ bool AsksForHelp(int argc, char** argv) {
   return a == "--help" || a == "-h" || a == "/?";
 }
 
-void PrintHelp(const char* program) {
+void PrintHelp(const char* program, const char* forms) {
   std::printf(
       "Usage: %s [PARAMETER][&only:NAME,NAME...]\n"
       "A driver of the variable manager: it publishes its channels as variables and runs one\n"
@@ -145,13 +145,14 @@ void PrintHelp(const char* program) {
       "Exit codes: 0 told to quit or released; 1 start-up failure, no cycle for more than 6 s, or\n"
       "the variable manager ended; 128 + n a crash by signal n.\n",
       program);
+  if (forms) std::printf("Parameter forms of this driver:\n%s", forms);
 }
 
 }  // namespace
 
 int DriverMain(Driver& driver, int argc, char** argv) {
   if (AsksForHelp(argc, argv)) {
-    PrintHelp(argv[0]);
+    PrintHelp(argv[0], driver.ParameterForms());
     return 0;
   }
   InstallDriverCrashFilter();

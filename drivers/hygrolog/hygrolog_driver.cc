@@ -84,4 +84,12 @@ int32_t Hygrolog::ReadChannel(int channel, char* value) {
 
 void Hygrolog::ShowDriverWindow() { drivercore::ShowInformationWindow(); }
 
+const char* Hygrolog::ParameterForms() const {
+  return "  COM3            that port at 4800 baud, even parity, 7 data bits, 1 stop bit\n"
+         "  COM3:96,N,8,1   that port with these settings\n"
+         "  96,N,8,1        a scan of COM1 to COM4 with these settings\n"
+         "  (nothing)       a scan of COM1 to COM4 at 4800,E,7,1\n"
+         "Channels: Temper_V, Humid_V; HYGROLOG_COMOPEN shows whether the port is open.\n";
+}
+
 }  // namespace hygrolog

@@ -25,6 +25,7 @@ class Hygrolog : public drv::Driver {
   void PollDevice() override;
   int32_t ReadChannel(int channel, char* value) override;
   void ShowDriverWindow() override;
+  const char* ParameterForms() const override;
 
  private:
   bool UseGivenPort(const std::string& portText);
