@@ -245,7 +245,8 @@ bool NewParamsV(int index);
 const char* GetNewParamsV(int index);
 
 // The parameters are taken: NewParamsV answers false until new ones are posted. false when none
-// were waiting.
+// were waiting, or when the waiting ones were posted after the calling thread last read this
+// variable's parameters with GetNewParamsV (they stay waiting for its next look).
 bool AcquitParamsV(int index);
 
 // A counter that every PostParamsV of the instance moves on, read without the table lock: a

@@ -15,7 +15,7 @@
 namespace chanmgr {
 
 constexpr uint32_t kMagic = 0x4D565251;  // "QRVM"
-constexpr uint32_t kLayoutVersion = 3;
+constexpr uint32_t kLayoutVersion = 4;
 constexpr int kParamSlots = 512;
 constexpr uint8_t kNoCreator = 0xFE;  // the creator ended; the row is going away
 
@@ -35,6 +35,7 @@ struct RowLocal {
   uint8_t locked;
   uint8_t paramsNew;
   int32_t paramSlot;  // -1: none
+  uint32_t paramsPost;  // the PostParamsV that posted the waiting parameters
   uint32_t nameHash;
   uint32_t generation;
   char folded[kMaxNameLength + 1];

@@ -313,6 +313,17 @@ bool NewParamsV(int index) {
   return OnLiveRow(index, false, [](Table& t, int r) { return t.locals[r].paramsNew != 0; });
 }
 
+namespace {
+
+// The parameters the calling thread read last, so that it acknowledges only those.
+struct ParamsRead {
+  int index = -1;
+  uint32_t post = 0;
+};
+thread_local ParamsRead t_paramsRead;
+
+}  // namespace
+
 const char* GetNewParamsV(int index) {
   thread_local char text[kMaxParamsLength + 1];
   text[0] = 0;
@@ -321,6 +332,7 @@ const char* GetNewParamsV(int index) {
     if (!l.paramsNew || l.paramSlot < 0) return false;
     std::memcpy(text, t.params[l.paramSlot].text, sizeof(text));
     text[kMaxParamsLength] = 0;
+    t_paramsRead = ParamsRead{r, l.paramsPost};
     return true;
   });
   return text;
@@ -330,6 +342,9 @@ bool AcquitParamsV(int index) {
   return OnLiveRow(index, false, [](Table& t, int r) {
     RowLocal& l = t.locals[r];
     if (!l.paramsNew) return false;
+    // Posted after this thread read the waiting ones: they stay for its next look.
+    if (t_paramsRead.index == r && t_paramsRead.post != l.paramsPost) return false;
+    t_paramsRead = ParamsRead{};
     int slot = l.paramSlot;
     SaveRow(t, r);
     l.paramsNew = 0;
@@ -361,7 +376,7 @@ bool PostParamsV(int index, const char* text) {
     l.paramSlot = static_cast<int32_t>(p - t.params);
     l.paramsNew = 1;
     // Under the lock, so that a driver that saw the new generation finds the parameters.
-    t.header->paramsPosted.fetch_add(1, std::memory_order_release);
+    l.paramsPost = t.header->paramsPosted.fetch_add(1, std::memory_order_release) + 1;
     Commit(t);
     if (old >= 0) t.params[old].used = 0;
     return true;

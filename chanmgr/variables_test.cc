@@ -513,3 +513,21 @@ TEST_F(Variables, SweepWithoutDescriptorsLeavesLiveModulesAlone) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(SearchV("Mesure_Vivante"), id) << "a live module's variable was removed";
 }
+
+// Parameters posted while a driver applies the ones it read are not acknowledged with them:
+// they wait for its next look.
+TEST_F(Variables, ParametersPostedWhileOthersAreAppliedStayWaiting) {
+  int id = CreateV("Regul_I", kTypeNumeric, false);
+  ASSERT_TRUE(PostParamsV(id, "Kp=2"));
+  EXPECT_STREQ(GetNewParamsV(id), "Kp=2");  // the driver applies these...
+  ASSERT_TRUE(PostParamsV(id, "Kp=3"));     // ...while the operator posts new ones
+  EXPECT_FALSE(AcquitParamsV(id)) << "Kp=3 was never read";
+  EXPECT_TRUE(NewParamsV(id));
+  EXPECT_STREQ(GetNewParamsV(id), "Kp=3");
+  EXPECT_TRUE(AcquitParamsV(id));
+  EXPECT_FALSE(NewParamsV(id));
+  // A caller that acknowledges without reading first acknowledges what waits.
+  ASSERT_TRUE(PostParamsV(id, "Kp=4"));
+  EXPECT_TRUE(AcquitParamsV(id));
+  EXPECT_FALSE(NewParamsV(id));
+}
