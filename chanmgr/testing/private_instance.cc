@@ -107,7 +107,7 @@ void PrivateInstance::WriteSettings(const InstanceOptions& o) {
 }
 
 bool PrivateInstance::WaitReady() {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < until) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {

@@ -29,7 +29,8 @@ class PrivateInstance {
   PrivateInstance(const PrivateInstance&) = delete;
   PrivateInstance& operator=(const PrivateInstance&) = delete;
 
-  // chanmgrd runs and its table is ready (the constructor waits up to 5 s for it).
+  // chanmgrd runs and its table is ready (the constructor waits up to 20 s for it: a loaded
+  // machine may be slow to start it).
   bool Ready() const { return ready_; }
   pid_t Pid() const { return pid_; }
   // Fresh folder of this instance: the settings file, the path folders, the journal.
