@@ -57,6 +57,8 @@ void UnlockTable(Table& t) {
   if (--t_depth == 0) pthread_mutex_unlock(&t.header->mutex);
 }
 
+void ForgetHeldLock() { t_depth = 0; }
+
 void SaveRow(Table& t, int row) {
   Undo& u = t.header->undo;
   u.row = row;

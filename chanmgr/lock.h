@@ -11,6 +11,9 @@ namespace chanmgr {
 bool LockTable(Table& t);
 void UnlockTable(Table& t);
 
+// In a forked child: the lock its parent's thread held is not the child's.
+void ForgetHeldLock();
+
 class Locked {
  public:
   explicit Locked(Table* t) : t_(t), ok_(t && LockTable(*t)) {}

@@ -9,6 +9,7 @@
 
 #include <mutex>
 
+#include "chanmgr/lock.h"
 #include "chanmgr/modules.h"
 #include "chanmgr/settings.h"
 #include "platform/instance.h"
@@ -37,6 +38,7 @@ Attachment& Att() {
                      Att().table.store(nullptr);
                      Att().module = -1;
                      Att().attachedBefore = false;
+                     ForgetHeldLock();
                    });
     return new Attachment;
   }();

@@ -531,3 +531,26 @@ TEST_F(Variables, ParametersPostedWhileOthersAreAppliedStayWaiting) {
   EXPECT_TRUE(AcquitParamsV(id));
   EXPECT_FALSE(NewParamsV(id));
 }
+
+// A child forked while its parent holds the table lock does not hold it: its calls wait for
+// the parent's Release() like any other process's.
+TEST_F(Variables, ChildForkedUnderTheLockWaitsForIt) {
+  int id = CreateV("Sous_Verrou", kTypeNumeric, false);
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(Access());
+  pid_t child = fork();
+  if (child == 0) _exit(DSetVF(id, 5) ? 0 : 1);
+  bool endedUnderLock = false;
+  for (int i = 0; i < 30 && !endedUnderLock; ++i) {
+    endedUnderLock = waitpid(child, nullptr, WNOHANG) == child;
+    usleep(10000);
+  }
+  float v = -1;
+  GetV(id, &v, 0);
+  Release();
+  EXPECT_FALSE(endedUnderLock) << "the child wrote while the parent held the lock";
+  EXPECT_EQ(v, 0.0f);
+  int status = 0;
+  if (!endedUnderLock) waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
