@@ -319,9 +319,14 @@ TEST_F(PipeTest, StoresHoldNoPasswordAndAnOpenCredentialFileIsRefused) {
   EXPECT_EQ(plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE").LastError(), PipeError::LogonFailure);
   chmod((dir_ + "/cfg/pipe_credentials").c_str(), 0600);
   EXPECT_TRUE(plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE").Valid());
-  // A user store that others could write is not believed.
+  // A user store that others could write is not believed; nor one they could read: its salted
+  // keys would let them pose as this server to its clients.
   chmod((dir_ + "/cfg/pipe_users").c_str(), 0666);
   EXPECT_EQ(plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE").LastError(), PipeError::LogonFailure);
+  chmod((dir_ + "/cfg/pipe_users").c_str(), 0644);
+  EXPECT_EQ(plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE").LastError(), PipeError::LogonFailure);
+  chmod((dir_ + "/cfg/pipe_users").c_str(), 0600);
+  EXPECT_TRUE(plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE").Valid());
 }
 
 // Connects a raw TCP socket to the server and returns after the server closed it (or limitMs).

@@ -125,7 +125,8 @@ Bytes Random(size_t n) {
 
 // pipe_users: "user iterations salt storedkey serverkey" (hex), one a line.
 bool FindUser(const Settings& s, std::string_view user, ServerKeys* out) {
-  for (const std::string& line : ReadLines(s.File("pipe_users"))) {
+  // The salted keys are as good as the server's identity: a store others may read is not ours.
+  for (const std::string& line : ReadLines(s.File("pipe_users"), true)) {
     char name[kMaxUser + 1], salt[65], stored[65], server[65];
     unsigned iterations = 0;
     if (std::sscanf(line.c_str(), "%64s %u %64s %64s %64s", name, &iterations, salt, stored,
