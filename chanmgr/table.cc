@@ -28,21 +28,27 @@ struct Attachment {
   bool mayReattach = false;
 };
 
+// Constant-initialized: a signal handler may read it before the process ever used the table,
+// without making anything (no allocation, no guard lock).
+constinit Attachment g_attachment;
+
 Attachment& Att() {
-  static Attachment* a = [] {
+  static const bool forkHandlers = [] {
     // The attachment's lock is held across fork, so that a child never inherits it taken.
-    pthread_atfork([] { Att().mutex.lock(); }, [] { Att().mutex.unlock(); },
+    pthread_atfork([] { g_attachment.mutex.lock(); }, [] { g_attachment.mutex.unlock(); },
                    [] {
                      // The child is a process of its own: it attaches and becomes a module anew.
-                     Att().mutex.unlock();
-                     Att().table.store(nullptr);
-                     Att().module = -1;
-                     Att().attachedBefore = false;
+                     Attachment& a = g_attachment;
+                     a.mutex.unlock();
+                     a.table.store(nullptr);
+                     a.module = -1;
+                     a.attachedBefore = false;
                      ForgetHeldLock();
                    });
-    return new Attachment;
+    return true;
   }();
-  return *a;
+  (void)forkHandlers;
+  return g_attachment;
 }
 
 Table* AttachSlow() {
@@ -119,9 +125,9 @@ int MyModule() {
   return Att().module;
 }
 
-Table* CurrentIfAttached() { return Att().table.load(std::memory_order_acquire); }
+Table* CurrentIfAttached() { return g_attachment.table.load(std::memory_order_acquire); }
 
-int MyModuleIfAttached() { return Att().module.load(); }
+int MyModuleIfAttached() { return g_attachment.module.load(); }
 
 void SetNoModule() { Att().noModule = true; }
 

@@ -107,3 +107,11 @@ TEST_F(MultiProcess, ADeadCreatorsVariablesGoAwayWithEveryPipeBit) {
 }
 
 }  // namespace
+
+// The crash filter's report runs in a signal handler: in a process that never used the table
+// yet, it still makes nothing on the heap.
+TEST(CrashReport, NeedsNoHeapBeforeTheFirstCall) {
+  ChildProcess crash({QR_PEER, "crash"});
+  EXPECT_EQ(crash.ReadLine(), "reported");
+  EXPECT_EQ(crash.Wait(), 0);
+}

@@ -8,6 +8,9 @@
 //                                 print "wrote" or "refused"
 //   peer serve                    a module with a message thread: prints "ready", then "quit"
 //                                 on 1025 (and ends), "show" on 1028, "released" once released
+//   peer crash                    before any other call, a crash handler reports with
+//                                 SetExceptionError: prints "reported", or ends with 3 when
+//                                 the report allocated (outside sanitizer builds)
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +23,18 @@
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/lock.h"
 #include "platform/thread_queue.h"
+
+// A crash may come while the heap's lock is taken: a report that allocates could hang. Outside
+// sanitizer builds (they bring their own allocator) an allocation made while g_noHeap is set
+// ends the process with 3.
+volatile sig_atomic_t g_noHeap = 0;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* malloc(size_t size) {
+  if (g_noHeap) _exit(3);
+  return __libc_malloc(size);
+}
+#endif
 
 namespace {
 
@@ -94,6 +109,21 @@ int Stress(unsigned seed) {
   }
 }
 
+void ReportCrash(int signal) {
+  g_noHeap = 1;
+  ExceptionRecord record{signal, 0, "frame 1"};
+  SetExceptionError(&record);
+  const char line[] = "reported\n";
+  ssize_t n = write(1, line, sizeof(line) - 1);
+  _exit(n > 0 ? 0 : 1);
+}
+
+int Crash() {
+  signal(SIGSEGV, ReportCrash);
+  raise(SIGSEGV);
+  return 1;
+}
+
 int Later(const char* name) {
   sigset_t usr1;
   sigemptyset(&usr1);
@@ -137,8 +167,9 @@ int main(int argc, char** argv) {
   if (cmd == "watch" && argc >= 4) return Watch(argv[2], std::atoi(argv[3]), argc > 4);
   if (cmd == "create" && argc == 4) return Create(argv[2], std::atoi(argv[3]));
   if (cmd == "serve") return Serve();
+  if (cmd == "crash") return Crash();
   if (cmd == "later" && argc == 3) return Later(argv[2]);
   if (cmd == "stress" && argc == 3) return Stress(static_cast<unsigned>(std::atoi(argv[2])));
-  std::fprintf(stderr, "usage: chanmgr_peer watch NAME COUNT [own] | create NAME TYPE | stress SEED | serve\n");
+  std::fprintf(stderr, "usage: chanmgr_peer watch NAME COUNT [own] | create NAME TYPE | stress SEED | serve | crash\n");
   return 2;
 }
