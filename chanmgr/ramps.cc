@@ -34,8 +34,9 @@ float RampValue(const VarRecord& v, uint64_t nowMs) {
 
 uint64_t RampRemainingMs(const VarRecord& v, uint64_t nowMs) {
   if (!Ramping(v)) return 0;
-  uint64_t end = v.rampStartMs + v.rampDurationMs;
-  return nowMs >= end ? 0 : end - std::max(nowMs, v.rampStartMs);
+  const uint64_t start = v.rampStartMs;  // a copy: std::max would bind to the packed field
+  uint64_t end = start + v.rampDurationMs;
+  return nowMs >= end ? 0 : end - std::max(nowMs, start);
 }
 
 float RampSlopePerMinute(const VarRecord& v) {
