@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <new>
+#include <vector>
 
 #include "chanmgr/lock.h"
 #include "chanmgr/modules.h"
@@ -34,17 +36,17 @@ constinit Attachment g_attachment;
 
 Attachment& Att() {
   static const bool forkHandlers = [] {
-    // The attachment's lock is held across fork, so that a child never inherits it taken.
-    pthread_atfork([] { g_attachment.mutex.lock(); }, [] { g_attachment.mutex.unlock(); },
-                   [] {
-                     // The child is a process of its own: it attaches and becomes a module anew.
-                     Attachment& a = g_attachment;
-                     a.mutex.unlock();
-                     a.table.store(nullptr);
-                     a.module = -1;
-                     a.attachedBefore = false;
-                     ForgetHeldLock();
-                   });
+    // The child is a process of its own, with this one thread: it attaches and becomes a
+    // module anew. Its lock is made anew rather than held across fork, which would take it
+    // after the table lock when a thread forks under Access() (the reverse of AttachSlow).
+    pthread_atfork(nullptr, nullptr, [] {
+      Attachment& a = g_attachment;
+      new (&a.mutex) std::mutex;
+      a.table.store(nullptr);
+      a.module = -1;
+      a.attachedBefore = false;
+      ForgetHeldLock();
+    });
     return true;
   }();
   (void)forkHandlers;
@@ -79,7 +81,10 @@ Table* AttachSlow() {
     munmap(p, st.st_size);
     return nullptr;
   }
-  // An earlier mapping stays mapped: another thread may still be inside a call on it.
+  // An earlier mapping stays mapped, and its view kept: another thread may still be inside a
+  // call on it.
+  static std::vector<Table*>* const earlier = new std::vector<Table*>;
+  if (t) earlier->push_back(t);
   t = new Table(ViewTable(h));
   if (!a.noModule) a.module = RegisterModule(*t);
   a.table.store(t, std::memory_order_release);

@@ -535,6 +535,9 @@ TEST_F(Variables, ParametersPostedWhileOthersAreAppliedStayWaiting) {
 // A child forked while its parent holds the table lock does not hold it: its calls wait for
 // the parent's Release() like any other process's.
 TEST_F(Variables, ChildForkedUnderTheLockWaitsForIt) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer takes the child for the holder of its parent's locks";
+#endif
   int id = CreateV("Sous_Verrou", kTypeNumeric, false);
   ASSERT_GE(id, 0);
   ASSERT_TRUE(Access());
