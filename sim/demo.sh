@@ -11,7 +11,8 @@ Usage: ./quorrel demo [--seconds N] [--no-build]
 Builds (installing what is missing; --no-build: uses the programs already built), then starts a private variable manager, a simulated
 humidity transmitter on a pseudo-terminal mapped to COM1 and Hygrolog on COM1, and shows
 Temper_V, Humid_V and HYGROLOG_COMOPEN as they change, until interrupted (Ctrl-C) or for
-N seconds. Nothing it started is left running.
+N seconds. It also serves the chamber's data page through lighttpd and Webgate on a loopback
+port and prints its URL. Nothing it started is left running.
 USAGE
 }
 
@@ -91,6 +92,25 @@ echo "demo: instance $QR_INSTANCE, transmitter on COM1 ($QR_COM1); Hygrolog sets
 "$BIN/Hygrolog" COM1 2>>"$WORK/hygrolog.log" &
 PIDS+=($!)
 wait_for 10 "$BIN/chanctl" get Humid_V
+
+# The chamber's data page: Webgate under lighttpd on a free loopback port.
+serve_pages() {
+  local port
+  for _ in $(seq 20); do
+    port=$(( 20000 + RANDOM % 20000 ))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue  # taken
+    "$ROOT/webgate/lighttpd_site.sh" --site "$WORK/site" --port "$port" --webgate "$BIN/Webgate" \
+      --marker Pch200.id >/dev/null
+    lighttpd -D -f "$WORK/site/lighttpd.conf" 2>>"$WORK/lighttpd.log" &
+    PIDS+=($!)
+    if wait_for 5 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port"; then
+      echo "demo: the chamber's data page is http://127.0.0.1:$port/data.qrl" >&2
+      return 0
+    fi
+  done
+  echo "demo: the web page could not be served (see $WORK/lighttpd.log)" >&2
+}
+if command -v lighttpd >/dev/null; then serve_pages; fi
 
 # Waited for in the background: bash runs a trap only once its foreground command has ended,
 # so a signal to this script alone would otherwise wait for the whole sleep, or for ever.

@@ -57,9 +57,17 @@ wait "$LEADER"; rc=$?
 changed || fail "Humid_V or Temper_V did not change"
 nothing_left
 
+# The chamber's data page it serves shows the transmitter's live humidity.
+page_shows_humidity() {
+  local url
+  url=$(sed -n 's/^demo: the chamber.s data page is \(http:[^ ]*\)$/\1/p' "$OUT/err")
+  [ -n "$url" ] && curl -s --max-time 5 "$url" | grep -qE 'id="Humid_V">[0-9]+\.[0-9]<'
+}
+
 # Until interrupted: SIGINT to the script alone, not to its process group, must end it at once.
 start
 within 60 changed || fail "no changing values before the interrupt"
+within 30 page_shows_humidity || fail "the data page does not show the humidity"
 kill -INT "$LEADER"
 within 30 ended || fail "still running 30 s after SIGINT"
 wait "$LEADER"; rc=$?
