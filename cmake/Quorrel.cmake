@@ -51,8 +51,10 @@ endfunction()
 # seed file to the target once, run by ctest, so that each fuzz target at least builds and passes
 # its seeds in every build.
 set(QR_FUZZ_SECONDS 30 CACHE STRING "How long ctest runs each fuzz target under the fuzz preset")
+# With SUITE_SECONDS n, the ordinary suite also builds the target with clang (its own build
+# folder) and fuzzes it for n seconds under ASan and UBSan.
 function(qr_fuzz name)
-  cmake_parse_arguments(A "" "SEEDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "SEEDS;SUITE_SECONDS" "SOURCES;DEPS" ${ARGN})
   if(QR_FUZZ)
     add_executable(${name} ${A_SOURCES})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -69,6 +71,12 @@ function(qr_fuzz name)
       add_test(NAME ${name}.replay COMMAND ${name} ${A_SEEDS})
     else()
       add_test(NAME ${name}.replay COMMAND ${name})
+    endif()
+    if(A_SUITE_SECONDS)
+      add_test(NAME ${name}.asan
+               COMMAND ${CMAKE_SOURCE_DIR}/cmake/run_fuzz_target.sh ${CMAKE_SOURCE_DIR}
+                       ${CMAKE_BINARY_DIR}/fuzz-suite ${name} ${A_SUITE_SECONDS} ${A_SEEDS})
+      set_tests_properties(${name}.asan PROPERTIES TIMEOUT 600)
     endif()
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
