@@ -15,6 +15,9 @@ const std::string& InstanceName();
 // folder (IsPrivateFolder); if one is not, the process ends with exit code 1 and a message.
 const std::string& RuntimeDir();
 
+// Makes path and the folders above it that are missing, owner-only (0700).
+void MakePrivateDirs(const std::string& path);
+
 // true when path is a folder (not a link) owned by this user that no one else may write to.
 bool IsPrivateFolder(const std::string& path);
 

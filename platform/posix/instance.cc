@@ -26,13 +26,6 @@ std::string WithoutTrailingSlash(std::string dir) {
   return dir;
 }
 
-// mkdir -p with owner-only permissions for the folders we create.
-void MakeDirs(const std::string& path) {
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0700);
-  }
-}
-
 // The queues, sockets and lock files of the instance live below this folder, so every level we
 // add to a shared place like /tmp must be ours: another user who made /tmp/quorrel-<uid> first
 // could otherwise swap the instance folder and sit between our programs. Refusing is the only
@@ -50,7 +43,7 @@ void RequirePrivate(const std::string& dir) {
 std::string ComputeRuntimeDir() {
   if (const char* d = std::getenv("QR_RUNTIME_DIR"); d && *d) {
     std::string dir = WithoutTrailingSlash(d);
-    MakeDirs(dir);
+    MakePrivateDirs(dir);
     RequirePrivate(dir);
     return dir;
   }
@@ -61,13 +54,19 @@ std::string ComputeRuntimeDir() {
     top = "/tmp/quorrel-" + std::to_string(getuid());
   }
   std::string dir = top + "/" + InstanceName();
-  MakeDirs(dir);
+  MakePrivateDirs(dir);
   RequirePrivate(top);
   RequirePrivate(dir);
   return dir;
 }
 
 }  // namespace
+
+void MakePrivateDirs(const std::string& path) {
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0700);
+  }
+}
 
 bool IsPrivateFolder(const std::string& path) {
   struct stat st {};

@@ -128,14 +128,9 @@ std::vector<std::string> ReadLines(const std::string& path, bool secret) {
   return lines;
 }
 
-static void MakeDirs(const std::string& path) {
-  for (size_t i = 1; i <= path.size(); ++i)
-    if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0700);
-}
-
 bool WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode,
                      std::string* err) {
-  MakeDirs(path.substr(0, path.rfind('/')));
+  MakePrivateDirs(path.substr(0, path.rfind('/')));
   std::string tmp = path + ".new";
   unlink(tmp.c_str());
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
