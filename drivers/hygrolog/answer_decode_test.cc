@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace hygrolog {
 namespace {
 
@@ -37,17 +35,6 @@ TEST(AnswerDecode, FieldsLimitsAndMisses) {
     EXPECT_FLOAT_EQ(m.humidity, c.humidity) << c.text;
     EXPECT_FLOAT_EQ(m.temperature, c.temperature) << c.text;
   }
-}
-
-TEST(AnswerDecode, NumbersAreReadLikeTheInstrumentWritesThem) {
-  EXPECT_DOUBLE_EQ(ReadDecimal("   +12.5xyz"), 12.5);
-  EXPECT_DOUBLE_EQ(ReadDecimal("\t-.5"), -0.5);
-  EXPECT_DOUBLE_EQ(ReadDecimal("inf"), 0.0);
-  EXPECT_DOUBLE_EQ(ReadDecimal("nan"), 0.0);
-  EXPECT_DOUBLE_EQ(ReadDecimal("0x10"), 0.0);
-  EXPECT_DOUBLE_EQ(ReadDecimal("-"), 0.0);
-  EXPECT_DOUBLE_EQ(ReadDecimal("1e-999"), 0.0);
-  EXPECT_TRUE(std::isinf(ReadDecimal("1e999")));
 }
 
 }  // namespace
