@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "sim/tempcheck/tempcheck_sim.h"
@@ -31,6 +32,10 @@ constexpr const char* kUsage =
     "  --seconds N        end after N seconds (default: until interrupted)\n"
     "  --verbose          print each query received\n"
     "  --help             this text\n";
+
+const std::set<std::string> kValueOptions = {"--link",   "--com",     "--settings", "--temperature",
+                                             "--humidity", "--sensors", "--delay",    "--seed",
+                                             "--fault",  "--missing", "--fixed",    "--seconds"};
 
 struct Args {
   std::string link = "tempchecksim.tty";
@@ -68,6 +73,7 @@ int Parse(int argc, char** argv, Args* a) {
     std::string opt = argv[i];
     if (opt == "--help" || opt == "-h") return std::fputs(kUsage, stdout), -1;
     if (opt == "--verbose") { a->verbose = true; continue; }
+    if (!kValueOptions.count(opt)) return std::fprintf(stderr, "tempchecksim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
     if (i + 1 >= argc) return std::fprintf(stderr, "tempchecksim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
     const char* v = argv[++i];
     std::string text = v;
@@ -92,8 +98,7 @@ int Parse(int argc, char** argv, Args* a) {
     else if (opt == "--sensors") a->options.sensors = static_cast<int>(n);
     else if (opt == "--delay") a->options.answerDelayMs = static_cast<uint32_t>(n);
     else if (opt == "--seed") a->options.seed = static_cast<uint32_t>(n);
-    else if (opt == "--seconds") a->seconds = n;
-    else return std::fprintf(stderr, "tempchecksim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
+    else a->seconds = n;
   }
   return 0;
 }

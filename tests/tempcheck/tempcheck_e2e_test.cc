@@ -183,5 +183,18 @@ TEST_F(TempcheckFailureTest, ACalibrationThatIsNotRunningIsNotTold) {
   EXPECT_EQ(TextOf("Commentaires"), "");
 }
 
+TEST_F(TempcheckTest, ShowsItsInformationWindowAndQuitsWhenTold) {
+  EmptyLine(1);
+  size_t d = StartDriver("");
+  int module = LoadedModule(d);
+  ASSERT_GE(module, 0);
+  ASSERT_TRUE(PostModuleMessage(module, kMsgShow));
+  EXPECT_TRUE(WaitUntil([&] {
+    return plat::testing::ReadBytes(WindowLog()).find("window\tPilot Informations") != std::string::npos;
+  }, 5000));
+  ASSERT_TRUE(PostModuleMessage(module, kMsgQuit));
+  EXPECT_EQ(ExitCode(d), 0);
+}
+
 }  // namespace
 }  // namespace reference_test
