@@ -31,7 +31,8 @@ void CalibrationVars::ReportRestart() { AddJournal(0, restartText_, false); }
 void WriteAndClose(const char* name, const char* text) {
   int id = OpenV(name);
   if (id < 0) return;
-  SetV(id, text, true, 0, 0);
+  // A numeric variable of that name would take the text's first bytes as a float.
+  if (GetTypeV(id) == kTypeText) SetV(id, text, true, 0, 0);
   CloseV(id, true);
 }
 

@@ -30,7 +30,7 @@ class CalibrationVars : public Bench {
   int runSwitch_ = -1;
 };
 
-// Writes text into the text variable of that name when it exists, and gives it back.
+// Writes text into the variable of that name when it exists and is a text, and gives it back.
 void WriteAndClose(const char* name, const char* text);
 
 }  // namespace calref

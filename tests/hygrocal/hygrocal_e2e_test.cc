@@ -1,6 +1,8 @@
 // Hygrocal against the simulated reference transmitter on a pseudo-terminal mapped to COM1.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/hygrocal/reference_fixture.h"
 
 namespace reference_test {
@@ -97,7 +99,7 @@ TEST_F(HygrocalTest, SixSilentSeriesReportTheFailureAndARisingEdgeRestarts) {
   Cycles("Humid_V", 5);  // still running since the failure: no restart
   EXPECT_EQ(com1.Count("S"), 6);
   Numeric("Marche_Arret", 0.0f);
-  Cycles("Humid_V", 3);
+  Cycles("Humid_V", 3);  // seen by at least two polls
   EXPECT_EQ(com1.Count("S"), 6);
   Numeric("Marche_Arret", 1.0f);
   EXPECT_TRUE(WaitUntil([] { return Shows("Humid_V", 50.0f, 1) && Shows("Temper_V", 20.0f, 1); }, 15000));
@@ -156,6 +158,20 @@ TEST_F(HygrocalTest, ShowsItsInformationWindowAndQuitsWhenTold) {
   }, 5000));
   ASSERT_TRUE(PostModuleMessage(module, kMsgQuit));
   EXPECT_EQ(ExitCode(d), 0);
+}
+
+TEST_F(HygrocalTest, TheSimulatorProgramFeedsTheDriverAsAUserRunsThem) {
+  std::string link = Link(1);
+  plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/hygrosim\" --reference --link \"" + link +
+                                         "\" --temperature -20 --humidity 30 --seconds 120");
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000));
+  MapCom(1);
+  size_t d = StartDriver("");
+  ASSERT_GE(LoadedModule(d), 0);
+  EXPECT_TRUE(WaitUntil([] {
+    return Value("Temper_V") < -18 && Value("Temper_V") > -22 && Value("Humid_V") > 20 && Value("Humid_V") < 40;
+  }, 15000));
+  sim.Kill();
 }
 
 }  // namespace

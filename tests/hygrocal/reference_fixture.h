@@ -39,9 +39,12 @@ class ReferenceTest : public hygrolog_test::HygrologTest {
   }
   bool InJournal(const std::string& text) const { return Journal().find(text) != std::string::npos; }
 
-  // Lets n cycles of the driver go by (each writes `channel` once).
+  // Lets n cycles of the driver go by (each writes `channel` once), counted from now on: the
+  // writes already waiting are dropped, and the first write may still be of a cycle whose poll
+  // came before this call.
   static void Cycles(const char* channel, int n) {
     Writes w({channel});
+    w.Drain();
     for (int i = 0; i < n; ++i) ASSERT_GE(w.Next(5000), 0);
   }
 

@@ -1,6 +1,8 @@
 // Tempcheck against the simulated multi-sensor reference on pseudo-terminals mapped to COM ports.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "sim/tempcheck/tempcheck_sim.h"
 #include "tests/hygrocal/reference_fixture.h"
 
@@ -194,6 +196,21 @@ TEST_F(TempcheckTest, ShowsItsInformationWindowAndQuitsWhenTold) {
   }, 5000));
   ASSERT_TRUE(PostModuleMessage(module, kMsgQuit));
   EXPECT_EQ(ExitCode(d), 0);
+}
+
+TEST_F(TempcheckTest, TheSimulatorProgramFeedsTheDriverAsAUserRunsThem) {
+  std::string link = Link(1);
+  plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/tempchecksim\" --link \"" + link +
+                                         "\" --temperature -20 --sensors 9 --seconds 120");
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000));
+  MapCom(1);
+  size_t d = StartDriver("");
+  ASSERT_GE(LoadedModule(d), 0);
+  EXPECT_TRUE(WaitUntil([] {
+    return Value("Temper_V") < -18 && Value("Temper_V") > -22 && Value("cT9") < -18 && Value("TRosee") < -20;
+  }, 15000));
+  EXPECT_TRUE(Shows("cT10", 0.0f, 1));
+  sim.Kill();
 }
 
 }  // namespace
