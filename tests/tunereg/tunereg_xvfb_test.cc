@@ -29,6 +29,8 @@ class TuneregWindow : public TuneregTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(x_.Ok()) << "Xvfb did not start";
+    // In sanitizer builds the program must not fail on the font libraries' caches.
+    setenv("LSAN_OPTIONS", "suppressions=" QR_SOURCE_DIR "/tests/ui/lsan.supp:print_suppressions=0", 1);
     TuneregTest::SetUp();
     std::ofstream(Settings() + "tunereg.ini", std::ios::binary)
         << "[Action]\r\nAction1=1/2\r\nAction2=2/4\r\nAction3=3/6\r\nAction4=4/8\r\n"

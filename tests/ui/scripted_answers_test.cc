@@ -38,6 +38,7 @@ TEST(ScriptedAnswers, AnswerTheWindowOrTheBoxOfAProgramWithoutDisplay) {
 TEST(ScriptedAnswers, AnswerRealWindowsAndBoxesToo) {
   Xvfb x;
   ASSERT_TRUE(x.Ok());
+  setenv("LSAN_OPTIONS", "suppressions=" QR_SOURCE_DIR "/tests/ui/lsan.supp:print_suppressions=0", 1);
   EXPECT_EQ(RunDemo("fltk", "ok", false), 1);
   EXPECT_EQ(RunDemo("fltk", "6", true), 6);
 }
