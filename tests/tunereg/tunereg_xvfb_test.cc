@@ -2,9 +2,11 @@
 // with the mouse and the other with the keyboard, confirmed with Enter.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/tunereg/tunereg_fixture.h"
 #include "tests/ui/xsession.h"
@@ -22,6 +24,18 @@ struct Pixels {
 std::optional<Pixels> BaseUnits(const uitest::WindowRect& w) {
   for (int cy = 4; cy < 64; ++cy)
     if (218 * cy / 8 == w.h && w.w % 64 == 0) return Pixels{w.x, w.y, w.w / 64, cy};
+  return std::nullopt;
+}
+
+// The window once it shows something else than before and is painted (a loaded machine may be
+// slow to take the input in).
+std::optional<uitest::Image> ChangedFrom(const uitest::Image& before, const uitest::WindowRect& w) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    auto img = uitest::CapturePainted(w);
+    if (img && img->rgb != before.rgb) return img;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   return std::nullopt;
 }
 
@@ -61,10 +75,9 @@ TEST_F(TuneregWindow, MovedWithMouseAndKeyboardAndConfirmed) {
   // Speed (106): Tab moves there, End takes it to the bottom.
   uitest::PressKey("Tab");
   uitest::PressKey("End");
-  auto moved = uitest::CapturePainted(*w);
-  ASSERT_TRUE(moved);
+  auto moved = ChangedFrom(*shown, *w);
+  ASSERT_TRUE(moved) << "the sliders and their texts did not change on the screen";
   EXPECT_TRUE(uitest::WritePng(*moved, uitest::ArtifactDir() + "/tunereg_moved.png"));
-  EXPECT_NE(moved->rgb, shown->rgb) << "the sliders and their texts changed";
   uitest::PressKey("Return");
   EXPECT_EQ(Wait(pid, 20000), 0);
   EXPECT_EQ(ReadBytes(Regul() + "boiler.regul"),
