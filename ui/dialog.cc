@@ -136,7 +136,8 @@ void Dialog::ApplyAnswer(std::optional<int> answer) {
 void Dialog::Answer(int code) {
   Ui([&] {
     ControlState* c = Find(code);
-    if (c && c->def.kind == Kind::Button)
+    Kind k = c ? c->def.kind : Kind::Static;
+    if (k == Kind::Button || k == Kind::CheckBox || k == Kind::Radio)
       Click(code);
     else if (Lookup(Notify::Command, code) || code == IDOK || code == IDCANCEL)
       Dispatch(Notify::Command, code);

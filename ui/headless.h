@@ -17,9 +17,10 @@
 // answers the modal windows and the boxes in the order they appear, one answer each. A box
 // returns its answer. A window takes its answer when it shows and applies it once its set-up and
 // the commands it posted to itself are done (after a modal window it opened has closed): it
-// presses the button of that id when it has one (a disabled or hidden button does nothing),
-// else runs that command (IDOK and IDCANCEL close it by default), else closes with that id. A
-// window still open after its answer (its program refused to close) takes the next one. When the
+// clicks the button, check box or radio button of that id when it has one (a disabled or hidden
+// one does nothing), else runs that command (IDOK and IDCANCEL close it by default), else closes
+// with that id. A window still open after its answer (a check box clicked, or its program
+// refused to close) takes the next one: "107,ok" ticks 107, then confirms. When the
 // script is used up, the rules above apply again (on FLTK, the user answers). In a process whose
 // windows a test drives (SetDriven), only the boxes take answers. A word that is not an answer
 // ends the script there, with a line on stderr.

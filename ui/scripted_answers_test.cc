@@ -152,6 +152,24 @@ TEST_F(Unattended, AWindowThatStaysOpenTakesTheNextAnswer) {
   EXPECT_EQ(disabled.Execute(), IDCANCEL);  // a disabled button cannot be pressed
 }
 
+TEST_F(Unattended, ACheckBoxOrRadioButtonIsClickedAndTheNextAnswerFollows) {
+  DialogTemplate t = Confirm();
+  t.controls.push_back({107, Kind::CheckBox, "Keep a copy", 5, 20, 60, 10, 0});
+  t.controls.push_back({108, Kind::Radio, "A", 70, 20, 30, 10, style::Group});
+  t.controls.push_back({109, Kind::Radio, "B", 100, 20, 30, 10, 0});
+  headless::ScriptAnswers({107, 109, IDOK});
+  Window w(nullptr, t);
+  bool keep = false, b = false;
+  w.OnCommand(IDOK, [&] {
+    keep = w.IsItemChecked(107);
+    b = w.IsItemChecked(109);
+    w.CloseWindow(IDOK);
+  });
+  EXPECT_EQ(w.Execute(), IDOK);
+  EXPECT_TRUE(keep);
+  EXPECT_TRUE(b);
+}
+
 TEST_F(Unattended, WhenTheScriptIsUsedUpAWindowClosesWithCancel) {
   headless::ScriptAnswers({IDOK});
   Window w;
