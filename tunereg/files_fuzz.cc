@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "common/decimal.h"
+#include "platform/number_text.h"
 #include "tunereg/level_table.h"
 #include "tunereg/regul_file.h"
 
@@ -37,7 +37,7 @@ const std::string& Folder() {
 }
 
 bool SameAsWritten(float read, float written) {
-  float expected = static_cast<float>(common::ReadDecimal(tunereg::OneDecimal(written)));
+  float expected = static_cast<float>(plat::ReadLeadingDecimal(tunereg::OneDecimal(written)));
   return read == expected || (std::isnan(read) && std::isnan(expected));
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "common/decimal.h"
 #include "platform/files.h"
+#include "platform/number_text.h"
 #include "platform/profile.h"
 
 namespace tunereg {
@@ -14,7 +14,7 @@ constexpr size_t kValueChars = 199;  // values are read into 200 characters
 std::optional<float> ReadValue(std::string_view path, const char* section, const char* key) {
   std::string v = plat::GetProfileString(path, section, key, "").substr(0, kValueChars);
   if (v.empty()) return std::nullopt;
-  return static_cast<float>(common::ReadDecimal(v));
+  return static_cast<float>(plat::ReadLeadingDecimal(v));
 }
 
 }  // namespace
