@@ -42,7 +42,7 @@ int ToInt(double value) {
   return static_cast<int>(value);
 }
 
-std::string Clock(const char* format, int seconds) {
+std::string HoursMinutesSeconds(const char* format, int seconds) {
   int hours = seconds / 3600;
   return Printf(format, hours, (seconds - hours * 3600) / 60, seconds % 60);
 }
@@ -90,7 +90,7 @@ class Emulator::Var {
     id_ = vars_.Open(name);
     owned_ = id_ >= 0;
   }
-  explicit Var(Emulator& e, int keptId) : vars_(e.vars_), id_(keptId) {}
+  Var(Emulator& e, int keptId) : vars_(e.vars_), id_(keptId) {}
   ~Var() {
     if (owned_) vars_.Close(id_);
   }
@@ -193,13 +193,13 @@ std::optional<std::string> Emulator::FormatRow(int n) {
       return Printf(row.format, Printf("%02d/%02d/%02d", t.tm_mday, t.tm_mon + 1, t.tm_year % 100).c_str());
     }
     case RowKind::SegmentDuration:
-      return Clock(row.format, segmentDuration_);
+      return HoursMinutesSeconds(row.format, segmentDuration_);
     case RowKind::Segment:
       return Segment();
     case RowKind::RampRemaining: {
       Var cons(*this, "Conscuve");
       if (!cons.Ok()) return std::nullopt;
-      return Clock(row.format, ToInt(cons.RemainTime()));
+      return HoursMinutesSeconds(row.format, ToInt(cons.RemainTime()));
     }
     case RowKind::Text: {
       Var v(*this, row.name);
@@ -214,7 +214,7 @@ std::optional<std::string> Emulator::FormatRow(int n) {
   Var v(*this, row.name);
   std::optional<float> value = v.Float();
   if (!value) return std::nullopt;
-  if (row.kind == RowKind::Duration) return Clock(row.format, ToInt(*value));
+  if (row.kind == RowKind::Duration) return HoursMinutesSeconds(row.format, ToInt(*value));
   double shown = row.onOff ? (*value != 0 ? -1.0 : 0.0) : *value;
   return Printf(row.format, shown);
 }

@@ -11,6 +11,9 @@
 // opened for the request that names it and closed after. Names compare without case, so a
 // request naming one of the run's own ("Programme en cours", a table row of "Marche_Arret")
 // uses it and never closes it.
+//
+// A command whose write the variable manager refuses (a locked variable) is answered NAK, never
+// ACK; !R then does not start the chamber on a program name that was not taken.
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -147,6 +147,20 @@ TEST_F(Emul232Test, RemainingRampTimeInMinutes) {
   EXPECT_EQ(Ask("?R").text, "RESTE=2");
 }
 
+TEST_F(Emul232Test, SegmentDurationFollowsTheRampOfTheSetPoint) {
+  Make("TrueManuel", kTypeOnOff, 0);
+  int cons = Make("Conscuve", 20);
+  float start = 20;
+  ASSERT_TRUE(SetV(cons, &start, true, 30, 600));
+  Set("Marche_Arret", 1);
+  Start();
+  std::string shown;
+  EXPECT_TRUE(WaitUntil([&] { return (shown = Ask("?P7").text) != "Durée segment=00:00:00"; }, kStartMs));
+  EXPECT_TRUE(shown == "Durée segment=00:10:00" || shown.rfind("Durée segment=00:09:", 0) == 0) << shown;
+  Set("Marche_Arret", 0);
+  EXPECT_TRUE(WaitUntil([&] { return Ask("?P7").text == "Durée segment=00:00:00"; }, kStartMs));
+}
+
 TEST_F(Emul232Test, RefusedRequests) {
   Start();
   for (const char* line : {"?X", "?P9", "?P400", "?", "!X", "X?"}) {
