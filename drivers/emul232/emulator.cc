@@ -24,14 +24,20 @@ std::string Printf(const char* format, Args... args) {
 // The decimal integer the text begins with (atoi), 0 when none.
 int LeadingInt(std::string_view text) { return plat::profile_text::LeadingInt(text, 0); }
 
-// The decimal float the text begins with (atof), 0 when none.
-double LeadingFloat(std::string_view text) {
+// The decimal number the text begins with (as atof reads it, blanks first, anything after it
+// ignored); nullopt when it begins with none ("nan" and "inf" are none) or is beyond a double.
+std::optional<double> LeadingDecimal(std::string_view text) {
   size_t i = text.find_first_not_of(" \t");
-  if (i == std::string_view::npos) return 0;
-  if (text[i] == '+') ++i;
+  if (i == std::string_view::npos) return std::nullopt;
+  bool negative = text[i] == '-';
+  if (text[i] == '+' || text[i] == '-') ++i;
+  auto digit = [&](size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
+  if (!digit(i) && !(i < text.size() && text[i] == '.' && digit(i + 1))) return std::nullopt;
   double value = 0;
-  std::from_chars(text.data() + i, text.data() + text.size(), value, std::chars_format::general);
-  return value;
+  auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value, std::chars_format::general);
+  (void)end;
+  if (error != std::errc()) return std::nullopt;
+  return negative ? -value : value;
 }
 
 // The integer part of a variable's value; out-of-range values stop at the ends of the range.
@@ -79,7 +85,9 @@ std::string ApplyFormat(std::string_view value, std::string_view format) {
   if (format.empty() || format[0] != '#') return std::string(value);
   size_t dot = format.find('.');
   int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(format.size() - dot - 1);
-  return Printf("%.*f", decimals, LeadingFloat(value));
+  std::optional<double> number = LeadingDecimal(value);
+  if (!number) return std::string(value);
+  return Printf("%.*f", decimals, *number);
 }
 
 // A variable for one request: one of the run's own, or opened now and closed at the end.
@@ -310,9 +318,12 @@ Emulator::Answer Emulator::WriteRow(int n, std::string_view line) {
   const Row& row = TableRow(n);
   size_t eq = line.find('=');
   if (!row.name || eq == std::string_view::npos) return {};
-  Var v(*this, row.name);
-  float value = static_cast<float>(LeadingFloat(line.substr(eq + 1)));
+  // Garbage, "nan" or a value beyond a float never reaches a set point.
+  std::optional<double> number = LeadingDecimal(line.substr(eq + 1));
+  float value = number ? static_cast<float>(*number) : 0;
+  if (!number || !std::isfinite(value)) return {};
   if (row.onOff && value != 0) value = 1;
+  Var v(*this, row.name);
   return {v.Set(value) ? Reply::Ack : Reply::Nak, {}};
 }
 

@@ -252,6 +252,8 @@ TEST(FieldFormat, DecimalsFromTheCharactersAfterTheDot) {
   EXPECT_EQ(ApplyFormat("01:02:05", "#.#"), "1.0");
   EXPECT_EQ(ApplyFormat("23.5", ""), "23.5");
   EXPECT_EQ(ApplyFormat("23.5", "x.##"), "23.5");
+  EXPECT_EQ(ApplyFormat("nan", "#.#"), "nan");
+  EXPECT_EQ(ApplyFormat("23.46", "#.######"), "23.460000");
 }
 
 TEST_F(EmulatorTest, LongBodiesAreCutInsideTheFrame) {
@@ -306,7 +308,9 @@ TEST_F(EmulatorTest, WriteRowOfTheTable) {
       {"!P101=0", true, "GrpAux", 0},        {"!P8=42", true, "TemprestSeg", 42}, {"!P18", false, "Tbain", -3},
       {"!P7=1", false, "", 0},                {"!P2=x", false, "", 0},              {"!P320=1", false, "", 0},
       {"!P15=1", false, "", 0},               {"!LB=-40", true, "TMinUtil", -40},   {"!LH=150", true, "TmaxUtil", 150},
-      {"!LX=1", false, "", 0},                {"!LB", false, "", 0},
+      {"!LX=1", false, "", 0},                {"!LB", false, "", 0},                {"!P18=7.5x", true, "Tbain", 7.5f},
+      {"!P18=.5", true, "Tbain", 0.5f},      {"!P18=abc", false, "Tbain", 0.5f},   {"!P18=nan", false, "Tbain", 0.5f},
+      {"!P18=-inf", false, "Tbain", 0.5f},   {"!P18=1e39", false, "Tbain", 0.5f},  {"!P18=", false, "Tbain", 0.5f},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Ask(c.line), c.ack ? kAckFrame : kNakFrame) << c.line;
