@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "drivercore/decimal_text.h"
+#include "platform/number_text.h"
 
 namespace hygrolog {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 bool FieldAfter(std::string_view text, std::string_view key, size_t skip, double* value) {
   size_t at = text.find(key);
   if (at == std::string_view::npos) return false;
-  *value = drv::ReadDecimal(text.substr(at + skip));
+  *value = plat::ReadLeadingDecimal(text.substr(at + skip));
   return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "drivercore/decimal_text.h"
+#include "platform/number_text.h"
 
 namespace tempcheck {
 
@@ -27,7 +27,7 @@ void DecodeKeys(std::string_view answer, std::span<float, kChannels> values) {
     size_t at = answer.find(kChannelKeys[i].key);
     if (at == std::string_view::npos) continue;
     std::string_view text = answer.substr(answer.find('=', at) + 1);
-    float value = static_cast<float>(drv::ReadDecimal(text));
+    float value = static_cast<float>(plat::ReadLeadingDecimal(text));
     if ((value != 0 && std::isfinite(value)) || TrueZero(text)) values[i] = value;
   }
 }
