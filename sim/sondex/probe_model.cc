@@ -48,8 +48,7 @@ std::string ProbeModel::Due(uint64_t nowMs, bool lineUnderstood) {
       }
     }
   }
-  if (!lineUnderstood) bytes = Noise(bytes.size());
-  return bytes;
+  return lineUnderstood ? bytes : std::string();
 }
 
 uint64_t ProbeModel::NextDue() const { return rest_.empty() ? nextReadingMs_ : std::min(restDueMs_, nextReadingMs_); }

@@ -30,8 +30,9 @@ class ProbeModel {
  public:
   explicit ProbeModel(ProbeOptions options = {}, uint64_t startMs = 0);
 
-  // The bytes due by nowMs, in order. lineUnderstood false: the far side has set the line to
-  // another speed, so what it receives is noise.
+  // The bytes due by nowMs, in order. lineUnderstood false: the far side has not set the line to
+  // the probe's speed (another speed, or nobody has opened it yet), so the readings are lost.
+  // Sending nothing then also keeps a pseudo-terminal nobody reads from filling up.
   std::string Due(uint64_t nowMs, bool lineUnderstood = true);
   // Time of the next bytes to send.
   uint64_t NextDue() const;

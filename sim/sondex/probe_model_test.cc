@@ -64,9 +64,8 @@ TEST(ProbeModel, Faults) {
   m.SetFaults(f);
   EXPECT_EQ(m.Due(3000), "");
   m.SetFaults({});
-  std::string misheard = m.Due(4000, false);  // at another speed
-  EXPECT_EQ(misheard.size(), 8u);
-  EXPECT_EQ(misheard.find_first_of("+-, "), std::string::npos);
+  EXPECT_EQ(m.Due(4000, false), "");  // at another speed
+  EXPECT_EQ(m.Due(5000), ProbeModel::ReadingText(m.Temperature(5000)));
 }
 
 }  // namespace
