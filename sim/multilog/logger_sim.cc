@@ -4,8 +4,9 @@
 
 namespace sim {
 
-LoggerSim::LoggerSim(std::unique_ptr<SimLine> line, LoggerOptions options)
+LoggerSim::LoggerSim(std::unique_ptr<SimLine> line, LoggerOptions options, const LoggerFaults& faults)
     : line_(std::move(line)), model_(options, SteadyMs()) {
+  model_.SetFaults(faults);
   thread_ = std::thread([this] { Run(); });
 }
 

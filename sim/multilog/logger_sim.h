@@ -17,7 +17,8 @@ namespace sim {
 
 class LoggerSim {
  public:
-  LoggerSim(std::unique_ptr<SimLine> line, LoggerOptions options = {});
+  // Faults are given here when they must hold from the first byte on.
+  LoggerSim(std::unique_ptr<SimLine> line, LoggerOptions options = {}, const LoggerFaults& faults = {});
   ~LoggerSim();
   LoggerSim(const LoggerSim&) = delete;
   LoggerSim& operator=(const LoggerSim&) = delete;

@@ -111,12 +111,11 @@ int main(int argc, char** argv) {
 
   std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
   auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
-  sim::LoggerSim logger(std::move(line), a.options);
+  sim::LoggerSim logger(std::move(line), a.options, a.faults);
   if (!logger.Ok()) {
     std::fprintf(stderr, "multilogsim: cannot open %s\n", where.c_str());
     return 1;
   }
-  logger.SetFaults(a.faults);
   std::printf("multilogsim: ready on %s (%s)\n", where.c_str(), a.settings.c_str());
   std::fflush(stdout);
 

@@ -4,8 +4,9 @@
 
 namespace sim {
 
-ProbeSim::ProbeSim(std::unique_ptr<SimLine> line, ProbeOptions options)
+ProbeSim::ProbeSim(std::unique_ptr<SimLine> line, ProbeOptions options, const ProbeFaults& faults)
     : line_(std::move(line)), model_(options, SteadyMs()) {
+  model_.SetFaults(faults);
   thread_ = std::thread([this] { Run(); });
 }
 

@@ -14,7 +14,8 @@ namespace sim {
 
 class ProbeSim {
  public:
-  ProbeSim(std::unique_ptr<SimLine> line, ProbeOptions options = {});
+  // Faults are given here when they must hold from the first byte on.
+  ProbeSim(std::unique_ptr<SimLine> line, ProbeOptions options = {}, const ProbeFaults& faults = {});
   ~ProbeSim();
   ProbeSim(const ProbeSim&) = delete;
   ProbeSim& operator=(const ProbeSim&) = delete;

@@ -100,12 +100,11 @@ int main(int argc, char** argv) {
 
   std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
   auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
-  sim::ProbeSim probe(std::move(line), a.options);
+  sim::ProbeSim probe(std::move(line), a.options, a.faults);
   if (!probe.Ok()) {
     std::fprintf(stderr, "sondexsim: cannot open %s\n", where.c_str());
     return 1;
   }
-  probe.SetFaults(a.faults);
   std::printf("sondexsim: ready on %s (%s)\n", where.c_str(), a.settings.c_str());
   std::fflush(stdout);
 

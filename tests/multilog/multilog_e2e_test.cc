@@ -53,9 +53,9 @@ class MultilogTest : public drvtest::DriverFixture {
   // A logger on COMn at 4800,N,8,1.
   sim::LoggerSim& Logger(int n, const sim::LoggerFaults& faults = Fixed()) {
     MapCom(n);
-    loggers_.push_back(std::make_unique<sim::LoggerSim>(sim::PseudoTerminalLine(Link(n), "48,N,8,1")));
+    loggers_.push_back(std::make_unique<sim::LoggerSim>(sim::PseudoTerminalLine(Link(n), "48,N,8,1"),
+                                                        sim::LoggerOptions{}, faults));
     EXPECT_TRUE(loggers_.back()->Ok());
-    loggers_.back()->SetFaults(faults);
     return *loggers_.back();
   }
   // A line on COMn with nothing at its far end.
