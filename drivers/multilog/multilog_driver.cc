@@ -56,12 +56,21 @@ bool Multilog::OpenDevice(std::string* parameter) {
   return true;
 }
 
-void Multilog::LoggerThread() {
+// The run/stop variable with its change messages coming to the calling thread, or -1.
+int Multilog::ListenToRun() {
   int run = OpenV("Marche_Arret");
   if (run >= 0) SetVNotify(run, true, nullptr);
+  return run;
+}
+
+void Multilog::LoggerThread() {
+  int run = ListenToRun();
   while (fastTick_.Wait() == plat::WaitResult::Signaled) {
     std::lock_guard lock(portLock_);
     logger_.OnSignal();
+    // A calibration program started after the driver creates the variable later; without it a
+    // failed logger could never be restarted.
+    if (run < 0 && logger_.Failed()) run = ListenToRun();
     plat::Msg msg{};
     if (!plat::PeekMessage(&msg, true)) continue;
     if (run < 0 || msg.message != kMsgChange || msg.wParam != static_cast<uint64_t>(run)) continue;

@@ -29,6 +29,7 @@ class Multilog : public drv::Driver {
 
  private:
   bool OpenFastTick();
+  int ListenToRun();
   void LoggerThread();
 
   ComLine line_;

@@ -175,6 +175,29 @@ TEST_F(MultilogTest, SilentLoggerFailsAndEachNonZeroRunChangeRestartsItAtChannel
   EXPECT_EQ(com1.Commands()[static_cast<size_t>(before)], "A?X  ");
 }
 
+TEST_F(MultilogTest, RunVariableMadeAfterTheDriverStartedStillRestartsIt) {
+  sim::LoggerSim& com1 = Logger(1, Fixed({235}));
+  size_t d = Start("");
+  ASSERT_GE(LoadedModule(d), 0);
+  ASSERT_TRUE(WaitUntil([&] { return Shows(0, 23.5f, 1); }));
+  sim::LoggerFaults silent = Fixed({235});
+  silent.silent = true;
+  com1.SetFaults(silent);
+  ASSERT_TRUE(WaitUntil([&] { return AllInState(2); }));
+  int run = CreateV("Marche_Arret", kTypeNumeric, false);
+  ASSERT_GE(run, 0);
+  com1.SetFaults(Fixed({241}));
+  // The driver looks for the variable at each tick while failed; changes before it listens are
+  // not heard, so the calibration program's writes are repeated until one is.
+  float value = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    value += 1;
+    SetRun(run, value);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // about one a tick
+    return Shows(0, 24.1f, 1);
+  }));
+}
+
 TEST_F(MultilogTest, AnswersSplitInPiecesAreRead) {
   sim::LoggerFaults split = Fixed({235, -12});
   split.splitParts = 2;
