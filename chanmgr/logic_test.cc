@@ -163,6 +163,13 @@ TEST(ChanctlFormat, LinesAndJson) {
   EXPECT_EQ(ParseNumber("-3e2"), -300.0f);
   EXPECT_FALSE(ParseNumber("12abc"));
   EXPECT_FALSE(ParseNumber(""));
+  for (const char* refused : {"nan", "inf", "0x10", "1e39"}) EXPECT_FALSE(ParseNumber(refused)) << refused;
+  f = 123456789.0f;
+  std::memcpy(num, &f, 4);
+  EXPECT_EQ(GetLine("Big", kTypeNumeric, num, kValid), "Big = 123456792") << "reads back exactly";
+  EXPECT_EQ(JsonLine("Big", kTypeNumeric, num, kValid),
+            "{\"name\":\"Big\",\"type\":\"num\",\"value\":123456792,\"state\":1}");
+  EXPECT_EQ(GetLine("Msg", kTypeText, "one\ntwo\tthree\x01", kValid), "Msg = one\\ntwo\\tthree\\x01");
   EXPECT_EQ(TypeFromName("text"), kTypeText);
   EXPECT_EQ(TypeFromName("float"), 0);
   EXPECT_EQ(TypeName(7), "7");
