@@ -15,6 +15,8 @@ void CalibrationVars::ScriptCompiled() {
 }
 
 bool CalibrationVars::Running() {
+  // A calibration program started after the driver makes it later.
+  if (runSwitch_ < 0) OpenRunSwitch();
   float value = 0;
   return runSwitch_ >= 0 && GetV(runSwitch_, &value, 0) != 0 && value != 0;
 }

@@ -1,5 +1,6 @@
 // The calibration program's variables, opened by name and never created: "Compile_Script" set once
-// at the first poll, "Marche_Arret" read while a failed reference waits. Each driver tells its
+// at the first poll, "Marche_Arret" read while a failed reference waits (looked for again then
+// when it was not there at start-up). Each driver tells its
 // failure in its own variables; every failure and restart also goes to the journal.
 #pragma once
 #include "drivers/calref/reference_dialogue.h"
@@ -12,7 +13,7 @@ class CalibrationVars : public Bench {
   CalibrationVars(const char* failureText, const char* restartText)
       : failureText_(failureText), restartText_(restartText) {}
 
-  // Opens "Marche_Arret" once (-1 when it is absent).
+  // Opens "Marche_Arret" (-1 when it is absent).
   void OpenRunSwitch();
 
   void ScriptCompiled() override;

@@ -15,7 +15,8 @@ namespace sim {
 
 class TempcheckSim {
  public:
-  TempcheckSim(std::unique_ptr<SimLine> line, TempcheckOptions options = {});
+  // The faults hold from the first answer on.
+  TempcheckSim(std::unique_ptr<SimLine> line, TempcheckOptions options = {}, const TempcheckFaults& faults = {});
   ~TempcheckSim();
   TempcheckSim(const TempcheckSim&) = delete;
   TempcheckSim& operator=(const TempcheckSim&) = delete;

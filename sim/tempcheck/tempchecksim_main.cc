@@ -117,12 +117,11 @@ int main(int argc, char** argv) {
 
   std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
   auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
-  sim::TempcheckSim reference(std::move(line), a.options);
+  sim::TempcheckSim reference(std::move(line), a.options, a.faults);
   if (!reference.Ok()) {
     std::fprintf(stderr, "tempchecksim: cannot open %s\n", where.c_str());
     return 1;
   }
-  reference.SetFaults(a.faults);
   std::printf("tempchecksim: ready on %s (%s)\n", where.c_str(), a.settings.c_str());
   std::fflush(stdout);
 

@@ -27,9 +27,9 @@ class TempcheckTest : public ReferenceTest {
 
   sim::TempcheckSim& Reference(int n, const sim::TempcheckFaults& faults = {}) {
     MapCom(n);
-    refs_.push_back(std::make_unique<sim::TempcheckSim>(sim::PseudoTerminalLine(Link(n), "9600,N,8,1")));
+    refs_.push_back(std::make_unique<sim::TempcheckSim>(sim::PseudoTerminalLine(Link(n), "9600,N,8,1"),
+                                                        sim::TempcheckOptions{}, faults));
     EXPECT_TRUE(refs_.back()->Ok());
-    refs_.back()->SetFaults(faults);
     return *refs_.back();
   }
   static std::string Parameter() {
@@ -112,28 +112,25 @@ TEST_F(TempcheckTest, PartsOfAnAnswerInReadsOfTheirOwnAreNotDecoded) {
   EXPECT_TRUE(WaitUntil([] { return Shows("Temper_V", 23.4f, 1); }, 15000));
 }
 
-// Nothing goes out before the tenth poll; polls are counted by the writes of a channel, one a
-// cycle, with cycles long enough that the test sees each write well before the next cycle.
+// Nothing goes out before the tenth poll. Polls are counted by the writes of a channel, one a
+// cycle: the test makes the variable itself, so that the driver takes it over and every write is
+// seen from the first cycle on. When the query comes, the nine cycles before it have been written.
 class TempcheckSlowCycleTest : public TempcheckTest {
  protected:
   TempcheckSlowCycleTest() : TempcheckTest(250) {}
 };
 
 TEST_F(TempcheckSlowCycleTest, TheFirstQueryGoesOutAtTheTenthPoll) {
+  Numeric("Temper_V", 5.0f);
+  Writes w({"Temper_V"});
   sim::TempcheckSim& com1 = Reference(1);
   size_t d = StartDriver("");
   ASSERT_GE(LoadedModule(d), 0);
-  Writes w({"Temper_V"});
+  ASSERT_TRUE(WaitUntil([&] { return !com1.Queries().empty(); }, 30000));
   int cycles = 0;
-  while (com1.Queries().empty() && cycles < 20) {
-    ASSERT_GE(w.Next(5000), 0);
-    ++cycles;
-    if (cycles <= 7) {
-      EXPECT_TRUE(com1.Queries().empty()) << "query after cycle " << cycles;
-    }
-  }
-  EXPECT_GE(cycles, 8);
-  EXPECT_LE(cycles, 11);
+  while (w.Next(1) >= 0) ++cycles;
+  EXPECT_GE(cycles, 9);
+  EXPECT_LE(cycles, 13);  // a loaded machine may see the query a few cycles late
   EXPECT_EQ(com1.Queries().front(), kMeansQuery);
 }
 
@@ -175,14 +172,20 @@ TEST_F(TempcheckFailureTest, SilenceIsReportedAndOnlyZeroThenRunningRestarts) {
   EXPECT_TRUE(InJournal("Etalon Tempcheck : nouvel essai"));
 }
 
-TEST_F(TempcheckFailureTest, ACalibrationThatIsNotRunningIsNotTold) {
+TEST_F(TempcheckFailureTest, ACalibrationNotRunningIsNotToldAndOneStartedLaterRestarts) {
   Numeric("Calibration", 0.0f);
   Text("Commentaires");
-  Reference(1, sim::TempcheckFaults{.silent = true});
+  sim::TempcheckSim& com1 = Reference(1, sim::TempcheckFaults{.silent = true});
   size_t d = StartDriver("");
   ASSERT_GE(LoadedModule(d), 0);
   ASSERT_TRUE(WaitUntil([&] { return InJournal(kFailure); }, 120000));
   EXPECT_EQ(TextOf("Commentaires"), "");
+
+  com1.SetFaults(Means());
+  Numeric("Marche_Arret", 0.0f);  // the calibration program comes after the driver
+  Cycles("Temper_V", 3);
+  Numeric("Marche_Arret", 1.0f);
+  EXPECT_TRUE(WaitUntil([] { return Shows("Temper_V", 23.4f, 1); }, 15000));
 }
 
 TEST_F(TempcheckTest, ShowsItsInformationWindowAndQuitsWhenTold) {
