@@ -86,7 +86,7 @@ bool Relaycom::ApplyChannelParams(int channel, const char* params) { return ring
 void Relaycom::ShowDriverWindow() { drivercore::ShowInformationWindow(); }
 
 const char* Relaycom::ParameterForms() const {
-  return "  Tx232\\Rx232\\8    the transmit and receive variables of a line driver and the number\n"
+  return "  Tx232\\Rx232\\8   the transmit and receive variables of a line driver and the number\n"
          "                  of channels (1 to 32), published as RComV1 ... RComV8\n"
          "Each channel's parameters: REQUEST\\\\PATTERN, e.g. T?\\\\T=%%DEG (%% stands for the\n"
          "number, ? for any character, a leading * finds the text after it anywhere).\n"
