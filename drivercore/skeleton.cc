@@ -1,6 +1,5 @@
 #include "drivercore/skeleton.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -161,15 +160,8 @@ int DriverMain(Driver& driver, int argc, char** argv) {
 }
 
 int ComputeSessionIndex() {
-  const int self = GetIdModule();
-  char name[40] = {};
-  snprintf(name, sizeof name, "%s", GetModuleName(self));
-  if (name[0] == '\0') return 0;
-  int same = 0;
-  for (int id = 0; id < kMaxModules; ++id) {
-    if (id != self && strcasecmp(GetModuleName(id), name) == 0) ++same;
-  }
-  return same;
+  ModuleInfo self;
+  return GetModuleInfo(GetIdModule(), &self) ? self.session : 0;
 }
 
 bool InstallDriverCrashFilter() { return plat::InstallCrashFilter(&ReportCrash); }

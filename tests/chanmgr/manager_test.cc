@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chanmgr/chanmgr.h"
+#include "chanmgr/table.h"
 #include "chanmgr/testing/private_instance.h"
 #include "platform/named_event.h"
 #include "tests/chanmgr/child_process.h"
@@ -56,6 +62,56 @@ TEST(Manager, ASecondManagerOnTheSameInstanceIsRefused) {
   ChildProcess second({QR_BIN_DIR "/chanmgrd", "--config", instance.SettingsFile()});
   EXPECT_EQ(second.Wait(), 1);
   EXPECT_EQ(SearchV("Still_Here"), id) << "the running table is untouched";
+}
+
+// The one-manager rule holds per instance, not per runtime folder (cron, another log-in session
+// give another XDG_RUNTIME_DIR): the refused manager removes nothing of the running one.
+TEST(Manager, ASecondManagerWithAnotherRuntimeFolderIsRefusedAndRemovesNothing) {
+  PrivateInstance instance;
+  ASSERT_TRUE(instance.Ready());
+  int id = CreateV("Still_Here", kTypeNumeric, false);
+  ASSERT_GE(id, 0);
+  char folder[] = "/tmp/qr-other-run-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string mine = getenv("QR_RUNTIME_DIR");
+  setenv("QR_RUNTIME_DIR", folder, 1);
+  ChildProcess second({QR_BIN_DIR "/chanmgrd", "--config", instance.SettingsFile()});
+  setenv("QR_RUNTIME_DIR", mine.c_str(), 1);
+  EXPECT_EQ(second.Wait(), 1);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(SearchV("Still_Here"), id) << "the running table is untouched";
+  ChildProcess get({QR_BIN_DIR "/chanctl", "get", "Still_Here"});
+  EXPECT_EQ(get.ReadLine(), "Still_Here = 0");
+  EXPECT_EQ(get.Wait(), 0) << "new processes still find the running manager's table";
+}
+
+// A table that another user owns, or that others may read or write, is never attached to: a
+// local user could plant one every program of the instance would write into.
+TEST(Manager, ATableNotOursWithModeSixHundredIsRefused) {
+  PrivateInstance instance;
+  ASSERT_TRUE(instance.Ready());
+  ASSERT_GE(CreateManagedV("Planted", kTypeNumeric), 0);
+  std::string path = "/dev/shm" + chanmgr::TableObjectName();
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool foreignOwner;
+  };
+  std::vector<Case> cases = {{"group may write", 0660, false}, {"anyone may read", 0604, false}};
+  if (geteuid() == 0) cases.push_back({"another user's", 0600, true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    if (c.foreignOwner) {
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+    ChildProcess get({QR_BIN_DIR "/chanctl", "get", "Planted"});
+    EXPECT_EQ(get.Wait(), 1);
+    ASSERT_EQ(chown(path.c_str(), geteuid(), getegid()), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  }
+  ChildProcess get({QR_BIN_DIR "/chanctl", "get", "Planted"});
+  EXPECT_EQ(get.Wait(), 0);
 }
 
 TEST(Manager, AKilledManagersTableIsNotTakenUpByNewProcesses) {
