@@ -1,4 +1,5 @@
 // The three ends a simulated line instrument can answer on.
+#include <atomic>
 #include <utility>
 
 #include "platform/clock.h"
@@ -88,7 +89,7 @@ class TcpLineEnd : public LineEnd {
  private:
   plat::TcpListener listener_;
   plat::TcpSocket peer_;
-  int connections_ = 0;
+  std::atomic<int> connections_{0};
 };
 
 }  // namespace

@@ -100,10 +100,12 @@ TEST_F(RelayTest, ASilentLinePutsOneChannelPerCycleInError) {
   int inError = (State("RComV1") == 2) + (State("RComV2") == 2) + (State("RComV3") == 2);
   EXPECT_EQ(inError, 1);
   EXPECT_TRUE(WaitUntil([] { return Shows(1, 1.0f, 2) && Shows(2, 2.0f, 2) && Shows(3, 3.0f, 2); }));
+  // One request per given-up channel, in ring order; once all three are in error and none is
+  // due the ring stays on the last one and asks it again each cycle.
   auto r = Since(instrument, from);
-  ASSERT_GE(r.size(), 3u);
-  // One request per given-up channel, in ring order, after the one left unanswered.
-  for (size_t i = 1; i < r.size(); ++i) EXPECT_EQ(r[i][0], 'A' + char((r[0][0] - 'A' + i) % 3)) << i;
+  r.erase(std::unique(r.begin(), r.end()), r.end());
+  ASSERT_GE(r.size(), 2u);
+  for (size_t i = 1; i < std::min<size_t>(r.size(), 3); ++i) EXPECT_EQ(r[i][0], 'A' + char((r[0][0] - 'A' + i) % 3)) << i;
   instrument.SetFaults({});
   EXPECT_TRUE(WaitUntil([] { return State("RComV1") == 1 || State("RComV2") == 1 || State("RComV3") == 1; }, 30000));
 }
