@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -65,7 +66,15 @@ void ReportRepairs(const Header& h) {
   told = now;
 }
 
-int Run(const Settings& s) {
+// A manager without its journal would lose every report of the instance: it does not start.
+bool JournalWritable(const std::string& file, std::string* error) {
+  std::FILE* f = std::fopen(file.c_str(), "ae");
+  if (!f) return (*error = std::strerror(errno)), false;
+  std::fclose(f);
+  return true;
+}
+
+int Run(const Settings& s, const std::string& settingsFile) {
   std::string error;
   Header* h = CreateTable(s, &error);
   if (!h) {
@@ -88,7 +97,7 @@ int Run(const Settings& s) {
   char line[200];
   std::snprintf(line, sizeof(line), "started: instance %s, MaxVar %d, periods %u/%u/%u ms",
                 plat::InstanceName().c_str(), s.maxVar, s.period500, s.period501, s.period100);
-  JournalLine("info", line, false);
+  JournalLine("info", (line + (", settings " + settingsFile)).c_str(), false);
 
   sigset_t stop;
   sigemptyset(&stop);
@@ -136,7 +145,11 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (a == "--config" && i + 1 < argc) {
+    if (a == "--config") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "chanmgrd: --config needs a FILE\n%s", kUsage);
+        return 2;
+      }
       config = argv[++i];
     } else {
       std::fprintf(stderr, "chanmgrd: unexpected argument '%s'\n%s", a.c_str(), kUsage);
@@ -149,8 +162,14 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGINT);
   sigprocmask(SIG_BLOCK, &stop, nullptr);
   SetNoModule();
-  if (config.empty()) config = DefaultSettings().paths[0] + "chanmgrd.ini";
-  Settings s = ReadSettings(config);
+  bool named = !config.empty();
+  if (!named) config = DefaultSettings().paths[0] + "chanmgrd.ini";
+  Settings s;
+  std::string error;
+  if (!ReadSettings(config, named, &s, &error)) {
+    std::fprintf(stderr, "chanmgrd: %s\n", error.c_str());
+    return 2;
+  }
   // One manager per instance, whatever runtime folder each was started with (cron, another
   // session): the lock lives with the instance's shared memory. Held for the life of the process.
   static plat::InstanceSingleton one("chanmgrd.lock");
@@ -166,5 +185,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   MakeFolders(s);
-  return Run(s);
+  if (!JournalWritable(s.journal, &error)) {
+    std::fprintf(stderr, "chanmgrd: cannot write the journal %s: %s\n", s.journal.c_str(), error.c_str());
+    return 2;
+  }
+  return Run(s, std::filesystem::exists(config) ? config : config + " (absent: defaults)");
 }

@@ -1,6 +1,5 @@
 #include "drivercore/skeleton.h"
 
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -12,7 +11,9 @@
 #include "drivercore/driver_threads.h"
 #include "platform/clock.h"
 #include "platform/crash_filter.h"
+#include "platform/instance.h"
 #include "platform/named_event.h"
+#include "platform/process.h"
 #include "platform/threads.h"
 
 namespace drv {
@@ -44,7 +45,11 @@ class Skeleton {
     plat::SetCurrentThreadPriority(plat::ThreadPriority::TimeCritical);
     char eventName[40] = {};
     plat::NamedEvent cycle = plat::NamedEvent::Open(GetEventString(500, eventName));
-    if (!cycle.Valid()) return Fail();
+    if (!cycle.Valid()) {
+      std::fprintf(stderr, "%s: no variable manager runs for instance \"%s\" (start chanmgrd first)\n",
+                   plat::ModuleBaseName().c_str(), plat::InstanceName().c_str());
+      return Fail();
+    }
     driver_.sessionIndex_ = ComputeSessionIndex();
     driver_.sessionSuffix_ = SessionSuffix(driver_.sessionIndex_);
     driver_.debugMode_ = ReadDebugMode();
@@ -59,6 +64,7 @@ class Skeleton {
     SetEtatLoad(true);
     if (WatchdogOn()) StartWatchdog();
     CycleLoop(cycle);
+    SetError("the variable manager ended", true);  // the cycle event closed with it
     return Fail();
   }
 
@@ -166,9 +172,6 @@ int ComputeSessionIndex() {
 
 bool InstallDriverCrashFilter() { return plat::InstallCrashFilter(&ReportCrash); }
 
-void EndProcess(int code) {
-  fflush(nullptr);
-  _exit(code);
-}
+void EndProcess(int code) { plat::ExitProcess(code); }
 
 }  // namespace drv

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -149,9 +150,39 @@ TEST(Manager, AfterARestartOldIndexesNeverReachTheNewTable) {
 TEST(Manager, BadArgumentsAreRefusedWithUsage) {
   ChildProcess bad({QR_BIN_DIR "/chanmgrd", "--frobnicate"});
   EXPECT_EQ(bad.Wait(), 2);
+  ChildProcess noFile({QR_BIN_DIR "/chanmgrd", "--config"});
+  EXPECT_EQ(noFile.Wait(), 2);
   ChildProcess help({QR_BIN_DIR "/chanmgrd", "--help"});
   EXPECT_EQ(help.ReadLine().rfind("Usage: chanmgrd", 0), 0u);
   EXPECT_EQ(help.Wait(), 0);
+}
+
+// A settings file that cannot be used, or a journal that cannot be written, stops the start with
+// exit code 2 (the message names the file): a manager never runs on settings nobody asked for.
+TEST(Manager, UnusableSettingsOrJournalStopTheStart) {
+  char folder[] = "/tmp/qr-settings-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string dir = folder;
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::FILE* f = std::fopen((dir + "/" + name).c_str(), "w");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return dir + "/" + name;
+  };
+  const std::string cases[] = {
+      dir + "/missing.ini",
+      dir,
+      write("abc.ini", "[Table]\nMaxVar=abc\n"),
+      write("zero.ini", "[Events]\nPeriod500=0\n"),
+      write("journal.ini", "[Journal]\nFile=/proc/no/such/folder/j.journal\n"),
+  };
+  for (const std::string& config : cases) {
+    SCOPED_TRACE(config);
+    ChildProcess manager({QR_BIN_DIR "/chanmgrd", "--config", config});
+    EXPECT_EQ(manager.Wait(), 2);
+  }
+  EXPECT_EQ(GetMAXVAR(), 0) << "no table was made";
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
