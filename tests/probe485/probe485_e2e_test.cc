@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "tests/probe485/probe485_fixture.h"
@@ -187,6 +190,23 @@ TEST_F(Probe485Test, ANameTooLongForTheTableLeavesOnlyThatMeasurementWithoutVari
   ASSERT_GE(LoadedModule(d), 0);
   EXPECT_TRUE(WaitUntil([] { return Shows("Ha", 31.0f, kValid); }, 10000));
   EXPECT_NE(Journal().find("CreateV \"Temperature_of_the_hall_A\""), std::string::npos);
+}
+
+TEST_F(Probe485Test, ASettingsFileThatCannotBeWrittenIsReportedAndTheDriverStillRuns) {
+  std::filesystem::remove_all(DriverFolder());
+  size_t d = Start();
+  ASSERT_GE(LoadedModule(d), 0);
+  EXPECT_TRUE(WaitUntil([&] { return Journal().find("Probe485: cannot write ") != std::string::npos; }, 10000));
+  EXPECT_TRUE(Shows("P485_COMOPEN", 0.0f, kValid));
+  EXPECT_TRUE(drivers_[d].StillRunning());
+}
+
+TEST(Probe485Alone, WithoutVariableManagerItEndsWithCodeOne) {
+  std::string cmd = std::string("QR_INSTANCE=probe485-nobody-") + std::to_string(getpid()) + " \"" + QR_BIN_DIR +
+                    "/Probe485\" 2> /dev/null";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST(Probe485Alone, HelpAnswersAtOnce) {
