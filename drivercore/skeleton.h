@@ -23,6 +23,9 @@ int DriverMain(Driver& driver, int argc, char** argv);
 
 // The pieces shared with drivers that have a skeleton of their own:
 
+// The first argument asks for the usage (--help, -h or /?).
+bool AsksForHelp(int argc, char** argv);
+
 // The number of other modules of the variable manager with this module's name (case ignored).
 int ComputeSessionIndex();
 

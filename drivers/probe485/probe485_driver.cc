@@ -70,12 +70,6 @@ struct Driver {
   }
 }
 
-bool AsksForHelp(int argc, char** argv) {
-  if (argc < 2) return false;
-  std::string a = argv[1];
-  return a == "--help" || a == "-h" || a == "/?";
-}
-
 void PrintHelp(const char* program) {
   std::printf(
       "Usage: %s\n"
@@ -123,7 +117,7 @@ std::vector<ProbeEntry> OpenProbeVariables(const std::vector<ProbeLine>& lines) 
 }
 
 int Probe485Main(int argc, char** argv) {
-  if (AsksForHelp(argc, argv)) {
+  if (drv::AsksForHelp(argc, argv)) {
     PrintHelp(argv[0]);
     return 0;
   }
