@@ -197,7 +197,7 @@ TEST_F(Probe485Test, ASettingsFileThatCannotBeWrittenIsReportedAndTheDriverStill
   size_t d = Start();
   ASSERT_GE(LoadedModule(d), 0);
   EXPECT_TRUE(WaitUntil([&] { return Journal().find("Probe485: cannot write ") != std::string::npos; }, 10000));
-  EXPECT_TRUE(Shows("P485_COMOPEN", 0.0f, kValid));
+  EXPECT_TRUE(WaitUntil([] { return Shows("P485_COMOPEN", 0.0f, kValid); }, 10000));  // made after loading
   EXPECT_TRUE(drivers_[d].StillRunning());
 }
 
