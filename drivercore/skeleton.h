@@ -26,7 +26,8 @@ int DriverMain(Driver& driver, int argc, char** argv);
 // The first argument asks for the usage (--help, -h or /?).
 bool AsksForHelp(int argc, char** argv);
 
-// The number of other modules of the variable manager with this module's name (case ignored).
+// The session index the variable manager gave this module at registration: the smallest one no
+// running module of the same name holds (0 for the first instance, 1 for a second one ...).
 int ComputeSessionIndex();
 
 // Installs the crash filter that reports through SetExceptionError.

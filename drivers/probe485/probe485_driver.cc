@@ -8,6 +8,8 @@
 #include "drivers/probe485/com_bus_line.h"
 #include "drivers/probe485/probe_window.h"
 #include "platform/crash_filter.h"
+#include "platform/instance.h"
+#include "platform/process.h"
 #include "platform/threads.h"
 
 namespace probe485 {
@@ -57,6 +59,7 @@ struct Driver {
   for (;;) {
     plat::Sleep(kMessagePollMs);
     if (GetMAXVAR() == 0) {  // the variable manager has ended: nothing left to publish to
+      SetError("the variable manager ended", true);
       d.network.CloseForQuit(200);
       drv::EndProcess(1);
     }
@@ -123,7 +126,8 @@ int Probe485Main(int argc, char** argv) {
   }
   drv::InstallDriverCrashFilter();
   if (GetMAXVAR() == 0) {
-    std::fprintf(stderr, "Probe485: no variable manager runs for this instance\n");
+    std::fprintf(stderr, "%s: no variable manager runs for instance \"%s\" (start chanmgrd first)\n",
+                 plat::ModuleBaseName().c_str(), plat::InstanceName().c_str());
     return 1;
   }
   const int session = drv::ComputeSessionIndex();
