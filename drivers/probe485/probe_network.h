@@ -52,7 +52,6 @@ class ExchangeCounters {
     return {static_cast<uint32_t>(w >> 32), static_cast<uint32_t>(w)};
   }
   void Reset() { word_.store(0, std::memory_order_relaxed); }
-  void Set(Figures f) { word_.store((uint64_t{f.total} << 32) | f.good, std::memory_order_relaxed); }
 
  private:
   std::atomic<uint64_t> word_{0};
