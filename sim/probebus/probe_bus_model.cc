@@ -30,9 +30,9 @@ int RequestedAddress(std::string_view line) {
 ProbeBusModel::ProbeBusModel(uint32_t answerDelayMs, uint64_t startMs, uint32_t seed)
     : answerDelayMs_(answerDelayMs), startMs_(startMs), noiseState_(seed ? seed : 1) {}
 
-void ProbeBusModel::SetProbe(const ProbeSpec& probe) { probes_[probe.address] = probe; }
+void ProbeBusModel::SetProbe(const BusProbe& probe) { probes_[probe.address] = probe; }
 
-ProbeSpec* ProbeBusModel::Probe(int address) {
+BusProbe* ProbeBusModel::Probe(int address) {
   auto it = probes_.find(address);
   return it == probes_.end() ? nullptr : &it->second;
 }
@@ -56,7 +56,7 @@ void ProbeBusModel::Receive(std::string_view bytes, uint64_t nowMs, bool lineUnd
 void ProbeBusModel::Handle(std::string_view line, uint64_t nowMs) {
   int address = RequestedAddress(line);
   requests_.push_back({address, nowMs});
-  ProbeSpec* p = address >= 0 ? Probe(address) : nullptr;
+  BusProbe* p = address >= 0 ? Probe(address) : nullptr;
   if (!p || p->faults.silent) return;
   std::string answer = p->faults.garbled ? Noise(24) + "\r\n" : MeasurementText(*p, nowMs);
   uint64_t due = nowMs + answerDelayMs_ + p->faults.slowMs;
@@ -79,20 +79,20 @@ std::optional<uint64_t> ProbeBusModel::NextDue() const {
   return out_.front().due;
 }
 
-float ProbeBusModel::Humidity(const ProbeSpec& p, uint64_t nowMs) const {
+float ProbeBusModel::Humidity(const BusProbe& p, uint64_t nowMs) const {
   if (p.fixedHumidity) return *p.fixedHumidity;
   double t = static_cast<double>(nowMs - startMs_) / 60000.0;
   double v = p.humidity + 2.0 * std::sin(kTwoPi * t + p.address * 0.7);
   return static_cast<float>(std::clamp(v, 0.0, 100.0));
 }
 
-float ProbeBusModel::Temperature(const ProbeSpec& p, uint64_t nowMs) const {
+float ProbeBusModel::Temperature(const BusProbe& p, uint64_t nowMs) const {
   if (p.fixedTemperature) return *p.fixedTemperature;
   double t = static_cast<double>(nowMs - startMs_) / 90000.0;
   return static_cast<float>(p.temperature + 0.5 * std::sin(kTwoPi * t + p.address * 0.3));
 }
 
-std::string ProbeBusModel::MeasurementText(const ProbeSpec& p, uint64_t nowMs) const {
+std::string ProbeBusModel::MeasurementText(const BusProbe& p, uint64_t nowMs) const {
   char text[80];
   double h = Humidity(p, nowMs), t = Temperature(p, nowMs);
   if (p.format == AnswerFormat::Percent)

@@ -26,7 +26,7 @@ struct ProbeFaults {
   uint32_t slowMs = 0;  // added to the answer delay
 };
 
-struct ProbeSpec {
+struct BusProbe {
   int address = 0;
   AnswerFormat format = AnswerFormat::Percent;
   float humidity = 45.0f;     // centre of the drift, %RH
@@ -46,9 +46,9 @@ class ProbeBusModel {
   explicit ProbeBusModel(uint32_t answerDelayMs = 10, uint64_t startMs = 0, uint32_t seed = 1);
 
   // Adds the probe, or replaces the one at its address.
-  void SetProbe(const ProbeSpec& probe);
+  void SetProbe(const BusProbe& probe);
   // The probe at address, null when none.
-  ProbeSpec* Probe(int address);
+  BusProbe* Probe(int address);
 
   // Bytes from the line; lineUnderstood false: sent at other settings than the bus runs at, so
   // they arrive mangled and are lost.
@@ -58,10 +58,10 @@ class ProbeBusModel {
   std::optional<uint64_t> NextDue() const;
 
   // The values probe p measures at nowMs.
-  float Humidity(const ProbeSpec& p, uint64_t nowMs) const;
-  float Temperature(const ProbeSpec& p, uint64_t nowMs) const;
+  float Humidity(const BusProbe& p, uint64_t nowMs) const;
+  float Temperature(const BusProbe& p, uint64_t nowMs) const;
   // Its answer at nowMs without faults.
-  std::string MeasurementText(const ProbeSpec& p, uint64_t nowMs) const;
+  std::string MeasurementText(const BusProbe& p, uint64_t nowMs) const;
 
   const std::vector<Request>& Requests() const { return requests_; }
   uint64_t LostBytes() const { return lostBytes_; }
@@ -77,7 +77,7 @@ class ProbeBusModel {
   uint32_t answerDelayMs_;
   uint64_t startMs_;
   uint32_t noiseState_;
-  std::map<int, ProbeSpec> probes_;
+  std::map<int, BusProbe> probes_;
   std::string line_;
   std::deque<Piece> out_;
   std::vector<Request> requests_;

@@ -5,8 +5,8 @@
 namespace sim {
 namespace {
 
-ProbeSpec Fixed(int address, float humidity, float temperature, AnswerFormat format = AnswerFormat::Percent) {
-  ProbeSpec p;
+BusProbe Fixed(int address, float humidity, float temperature, AnswerFormat format = AnswerFormat::Percent) {
+  BusProbe p;
   p.address = address;
   p.format = format;
   p.fixedHumidity = humidity;
@@ -31,7 +31,7 @@ TEST(ProbeBusModel, OnlyTheAddressedProbeAnswersAfterItsDelay) {
 
 TEST(ProbeBusModel, FaultsChangeTheAnswers) {
   ProbeBusModel bus(10);
-  ProbeSpec p = Fixed(1, 40, 20);
+  BusProbe p = Fixed(1, 40, 20);
   p.faults.silent = true;
   bus.SetProbe(p);
   bus.Receive("SEND 01\r\n", 0);
@@ -56,7 +56,7 @@ TEST(ProbeBusModel, BytesAtOtherSettingsAreLost) {
 
 TEST(ProbeBusModel, ValuesDriftAroundTheirCentres) {
   ProbeBusModel bus(10, 0);
-  ProbeSpec p;
+  BusProbe p;
   p.address = 3;
   float h0 = bus.Humidity(p, 0), h1 = bus.Humidity(p, 15000);
   EXPECT_NE(h0, h1);

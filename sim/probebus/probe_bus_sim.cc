@@ -4,7 +4,7 @@
 
 namespace sim {
 
-ProbeBusSim::ProbeBusSim(std::unique_ptr<SimLine> line, std::vector<ProbeSpec> probes, uint32_t answerDelayMs,
+ProbeBusSim::ProbeBusSim(std::unique_ptr<SimLine> line, std::vector<BusProbe> probes, uint32_t answerDelayMs,
                          uint32_t seed)
     : line_(std::move(line)), model_(answerDelayMs, SteadyMs(), seed) {
   for (const auto& p : probes) model_.SetProbe(p);
@@ -33,9 +33,9 @@ void ProbeBusSim::Run() {
   }
 }
 
-void ProbeBusSim::Change(int address, const std::function<void(ProbeSpec&)>& change) {
+void ProbeBusSim::Change(int address, const std::function<void(BusProbe&)>& change) {
   std::lock_guard lock(mutex_);
-  if (ProbeSpec* p = model_.Probe(address)) change(*p);
+  if (BusProbe* p = model_.Probe(address)) change(*p);
 }
 
 std::vector<uint64_t> ProbeBusSim::RequestTimes(int address) {

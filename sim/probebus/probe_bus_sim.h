@@ -15,7 +15,7 @@ namespace sim {
 
 class ProbeBusSim {
  public:
-  ProbeBusSim(std::unique_ptr<SimLine> line, std::vector<ProbeSpec> probes, uint32_t answerDelayMs = 10,
+  ProbeBusSim(std::unique_ptr<SimLine> line, std::vector<BusProbe> probes, uint32_t answerDelayMs = 10,
               uint32_t seed = 1);
   ~ProbeBusSim();
   ProbeBusSim(const ProbeBusSim&) = delete;
@@ -24,9 +24,9 @@ class ProbeBusSim {
   bool Ok() const { return line_->Ok(); }
 
   // Changes the probe at address (nothing when there is none), under the bus's lock.
-  void Change(int address, const std::function<void(ProbeSpec&)>& change);
+  void Change(int address, const std::function<void(BusProbe&)>& change);
   void SetFaults(int address, const ProbeFaults& faults) {
-    Change(address, [&](ProbeSpec& p) { p.faults = faults; });
+    Change(address, [&](BusProbe& p) { p.faults = faults; });
   }
   // When each request to address came (steady ms); -1: the lines that were no request.
   std::vector<uint64_t> RequestTimes(int address);

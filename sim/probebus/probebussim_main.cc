@@ -134,10 +134,10 @@ int Parse(int argc, char** argv, Args* a) {
   return 0;
 }
 
-std::vector<sim::ProbeSpec> Probes(const Args& a) {
-  std::vector<sim::ProbeSpec> probes;
+std::vector<sim::BusProbe> Probes(const Args& a) {
+  std::vector<sim::BusProbe> probes;
   for (int address : a.addresses) {
-    sim::ProbeSpec p;
+    sim::BusProbe p;
     p.address = address;
     p.format = a.shortFormat.count(address) ? sim::AnswerFormat::Short : a.format;
     p.humidity = static_cast<float>(a.humidity + address / 2.0);

@@ -24,7 +24,7 @@ std::string ThirtyTwoLines() {
 }
 
 bool ShowsItsProbe(int a) {
-  sim::ProbeSpec p = FixedProbe(a);
+  sim::BusProbe p = FixedProbe(a);
   return Shows(Name('T', a), *p.fixedTemperature, kValid) &&
          Shows(Name('H', a), *p.fixedHumidity, kValid);
 }
@@ -48,7 +48,7 @@ TEST_F(Probe485Test, DataLinesMakeTheVariablesAsConfigured) {
   WriteConfig(FastConfig("L0=0,T0,H0\nL1=5,,Hum\nL2=7,Tonly\nL3=8,T8,H8\nL5=9,T9,H9\n"));
   std::string link = Link("com2");
   MapCom(2, link);
-  sim::ProbeSpec silent = FixedProbe(8);
+  sim::BusProbe silent = FixedProbe(8);
   silent.faults.silent = true;
   auto bus = Bus(link, {FixedProbe(0), FixedProbe(5), silent});
   size_t d = Start();
@@ -69,7 +69,7 @@ TEST_F(Probe485Test, ThirtyTwoProbesOnOneLineAndOneFallingSilent) {
   WriteConfig(FastConfig(ThirtyTwoLines()));
   std::string link = Link("com2");
   MapCom(2, link);
-  std::vector<sim::ProbeSpec> probes;
+  std::vector<sim::BusProbe> probes;
   for (int a = 0; a < 32; ++a) probes.push_back(FixedProbe(a, a % 2 ? sim::AnswerFormat::Short : sim::AnswerFormat::Percent));
   auto bus = Bus(link, probes);
   size_t d = Start();
@@ -123,7 +123,7 @@ TEST_F(Probe485Test, ThePortDisappearsAndComesBack) {
   EXPECT_TRUE(WaitUntil([] { return Shows("P485_COMOPEN", 0.0f, kValid); }, 10000));
   EXPECT_TRUE(WaitUntil([] { return InError("Ta") && InError("Ha") && InError("Tb") && InError("Hb"); }, 15000));
 
-  sim::ProbeSpec back = FixedProbe(1);
+  sim::BusProbe back = FixedProbe(1);
   back.fixedHumidity = 55.5f;
   bus = Bus(link, {back, FixedProbe(2)});  // and plugged back
   EXPECT_TRUE(WaitUntil([] { return Shows("Ha", 55.5f, kValid) && Shows("Hb", 32.0f, kValid); }, 15000));

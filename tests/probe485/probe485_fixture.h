@@ -40,8 +40,8 @@ inline std::string FastConfig(const std::string& data, const std::string& mode =
 }
 
 // A probe with fixed values that a test can tell apart by address.
-inline sim::ProbeSpec FixedProbe(int address, sim::AnswerFormat format = sim::AnswerFormat::Percent) {
-  sim::ProbeSpec p;
+inline sim::BusProbe FixedProbe(int address, sim::AnswerFormat format = sim::AnswerFormat::Percent) {
+  sim::BusProbe p;
   p.address = address;
   p.format = format;
   p.fixedHumidity = 30.0f + static_cast<float>(address);
@@ -92,7 +92,7 @@ class Probe485Test : public ::testing::Test {
   void MapCom(int n, const std::string& link) { setenv(("QR_COM" + std::to_string(n)).c_str(), link.c_str(), 1); }
 
   // A bus on its own pseudo-terminal at link, 19200,N,8,1.
-  std::unique_ptr<sim::ProbeBusSim> Bus(const std::string& link, std::vector<sim::ProbeSpec> probes) {
+  std::unique_ptr<sim::ProbeBusSim> Bus(const std::string& link, std::vector<sim::BusProbe> probes) {
     auto bus = std::make_unique<sim::ProbeBusSim>(sim::PseudoTerminalLine(link, "19200,N,8,1"), std::move(probes));
     EXPECT_TRUE(bus->Ok());
     return bus;

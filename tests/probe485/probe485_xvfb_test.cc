@@ -22,7 +22,7 @@ TEST_F(Probe485WindowTest, TheWindowShowsTheCountersAndClosesWithOk) {
   WriteConfig(FastConfig("L0=1,Ta,Ha\nL1=2,Tb,Hb\n"));
   std::string link = Link("com2");
   MapCom(2, link);
-  sim::ProbeSpec silent = FixedProbe(2);
+  sim::BusProbe silent = FixedProbe(2);
   silent.faults.silent = true;  // so that the window has errors to count too
   auto bus = Bus(link, {FixedProbe(1), silent});
   size_t d = Start();
