@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -29,6 +30,17 @@ TEST(FloatText, ReadsBackExactly) {
     ASSERT_TRUE(back) << FloatText(f);
     EXPECT_EQ(std::memcmp(&*back, &f, sizeof f), 0) << FloatText(f);
   }
+}
+
+TEST(ReadLeadingDecimal, SignPointExponentAndWhatIsNotANumber) {
+  EXPECT_DOUBLE_EQ(ReadLeadingDecimal("   +12.5xyz"), 12.5);
+  EXPECT_DOUBLE_EQ(ReadLeadingDecimal("\t-.5"), -0.5);
+  EXPECT_DOUBLE_EQ(ReadLeadingDecimal("inf"), 0.0);
+  EXPECT_DOUBLE_EQ(ReadLeadingDecimal("nan"), 0.0);
+  EXPECT_DOUBLE_EQ(ReadLeadingDecimal("0x10"), 0.0);
+  EXPECT_DOUBLE_EQ(ReadLeadingDecimal("-"), 0.0);
+  EXPECT_DOUBLE_EQ(ReadLeadingDecimal("1e-999"), 0.0);
+  EXPECT_TRUE(std::isinf(ReadLeadingDecimal("1e999")));
 }
 
 }  // namespace
