@@ -15,9 +15,9 @@ struct ProbeReading {
   float temperature = 0;
 };
 
-// The answer text (the bytes read, up to a NUL). The numbers are read after "H=" and "T=",
-// blanks skipped (no digits there reads 0). false without both fields, or when a number does
-// not fit a float (a garbled answer is no measurement).
+// The answer text (the bytes read, up to a NUL). The numbers are read after "H=" and "T=" as
+// decimal texts, blanks skipped (no digits there, "nan" or "inf" too, reads 0). false without
+// both fields, or when a number does not fit a float (a garbled answer is no measurement).
 bool DecodeProbeAnswer(std::string_view text, ProbeReading* out);
 
 }  // namespace probe485

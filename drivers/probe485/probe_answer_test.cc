@@ -46,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"T= 22.1 'C", std::nullopt},
         AnswerCase{"", std::nullopt},
         AnswerCase{"H=1e999 T=2", std::nullopt},
-        AnswerCase{"H=nan T=2", std::nullopt},
-        AnswerCase{"H=1 T=inf", std::nullopt},
+        AnswerCase{"H=nan T=2", std::pair{0.0f, 2.0f}},  // not a decimal text: 0, as "abc"
+        AnswerCase{"H=1 T=-1e39", std::nullopt},
         AnswerCase{std::string("H=1\0T=2", 7), std::nullopt}));  // the text ends at a NUL
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <strings.h>
+
+#include "platform/codepage.h"
 
 namespace sim {
 namespace {
@@ -15,7 +16,7 @@ constexpr size_t kMaxLine = 200;  // a runaway line is cut, as a probe's buffer 
 
 int RequestedAddress(std::string_view line) {
   while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-  if (line.size() < 6 || strncasecmp(line.data(), "SEND ", 5) != 0) return -1;
+  if (line.size() < 6 || !plat::Cp1252EqualNoCase(line.substr(0, 5), "SEND ")) return -1;
   std::string_view digits = line.substr(5);
   while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
   if (digits.empty() || digits.size() > 3) return -1;
