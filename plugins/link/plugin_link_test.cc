@@ -150,12 +150,13 @@ TEST(PlugInLink, ARequestPostedWithoutWaitIsTakenBeforeTheNextIsWritten) {
   PlugInLink link(v, 100);
   link.PostRequest("voie=consfroid seg=0 duree=60");
   v.Then(3, "");  // the editor takes it after a few reads
+  // From here on a quick editor: it takes each request before the next read.
+  v.onWrite = [&](const std::string&) { v.Then(0, ""); };
   link.PostRequest("bouc=0 count=5");
   EXPECT_EQ(v.writes, (std::vector<std::string>{"voie=consfroid seg=0 duree=60", "bouc=0 count=5"}));
   EXPECT_EQ(v.reads, 4);
-  // A quick editor (it takes each request before the next read) costs one read.
+  // A quick editor costs one read.
   v.reads = 0;
-  v.onWrite = [&](const std::string&) { v.Then(0, ""); };
   link.PostRequest("voie=consfroid seg=1 duree=90");
   link.PostRequest("voie=consfroid seg=0 duree=90");
   EXPECT_EQ(v.reads, 1);
