@@ -155,11 +155,11 @@ TEST(PlugInLink, ARequestPostedWithoutWaitIsTakenBeforeTheNextIsWritten) {
   link.PostRequest("bouc=0 count=5");
   EXPECT_EQ(v.writes, (std::vector<std::string>{"voie=consfroid seg=0 duree=60", "bouc=0 count=5"}));
   EXPECT_EQ(v.reads, 4);
-  // A quick editor costs one read.
+  // With a quick editor each post costs one read.
   v.reads = 0;
   link.PostRequest("voie=consfroid seg=1 duree=90");
   link.PostRequest("voie=consfroid seg=0 duree=90");
-  EXPECT_EQ(v.reads, 1);
+  EXPECT_EQ(v.reads, 2);
 }
 
 TEST(PlugInLink, ExchangeWithoutEarlierPostReadsNothingBeforeWriting) {
