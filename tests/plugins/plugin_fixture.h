@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -53,6 +54,8 @@ class Editor {
   Editor(const plat::testing::TempDir& dir, const std::string& program,
          const std::vector<std::string>& args = {})
       : program_(dir.Write("program.prg", program)), log_(dir / "editor.log") {
+    // The stand-in ends with the plug-in it started: a command after that must not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string cmd = "exec " + Bin("progeditsim") + " --program " + program_ + " --log " + log_;
     for (const std::string& a : args) cmd += " '" + a + "'";
     pipe_ = popen((cmd + " >/dev/null").c_str(), "w");
