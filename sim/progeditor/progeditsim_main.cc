@@ -97,6 +97,10 @@ class Editor {
       plat::Msg m;
       if (notified) plat::GetMessageTimeout(&m, 20);
       else plat::Sleep(1);
+      if (GetMAXVAR() == 0) {  // the variable manager ended: so does the exchange
+        Log("manager-gone");
+        break;
+      }
       Serve();
       Commands();
       if (plugin_.Valid() && !plugin_.StillRunning()) {
