@@ -34,7 +34,7 @@ constexpr const char* kUsage =
     "                  removed, plugin-exit (fields separated by tabs)\n"
     "  --fault NAME    none, silent (no answer), echo (the answer is the request),\n"
     "                  noduree (segment answers without duree=), shape (channels answer one\n"
-    "                  segment less)\n"
+    "                  segment less), slow (requests are read 50 ms after they came)\n"
     "  --stay          keep running after the plug-in ended\n"
     "  --help          this text\n"
     "\n"
@@ -142,6 +142,12 @@ class Editor {
     if (GetV(handle_, buf, sizeof buf) == 0) return;
     std::string text = buf;
     if (text == lastSeen_) return;
+    if (fault_ == progeditor::Fault::Slow) {
+      // A busy editor: whatever the plug-in writes meanwhile replaces what it wrote before.
+      plat::Sleep(50);
+      if (GetV(handle_, buf, sizeof buf) == 0) return;
+      text = buf;
+    }
     Log("request\t" + text);
     progeditor::Reply r = progeditor::HandleRequest(program_, text, fault_);
     lastSeen_ = text;

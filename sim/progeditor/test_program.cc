@@ -181,7 +181,7 @@ std::string FormatProgram(const TestProgram& p) {
 }
 
 std::optional<Fault> ParseFault(std::string_view name) {
-  for (Fault f : {Fault::None, Fault::Silent, Fault::Echo, Fault::NoDuree, Fault::Shape})
+  for (Fault f : {Fault::None, Fault::Silent, Fault::Echo, Fault::NoDuree, Fault::Shape, Fault::Slow})
     if (name == FaultName(f)) return f;
   return std::nullopt;
 }
@@ -193,6 +193,7 @@ const char* FaultName(Fault f) {
     case Fault::Echo: return "echo";
     case Fault::NoDuree: return "noduree";
     case Fault::Shape: return "shape";
+    case Fault::Slow: return "slow";
   }
   return "none";
 }
@@ -215,7 +216,7 @@ CommandResult ApplyCommand(TestProgram& p, Fault& fault, std::string_view line) 
   std::vector<std::string> w = Words(line);
   const char* usage =
       "commands: set CHANNEL SEG VALUE | duration SEG SECONDS | count N | "
-      "fault none|silent|echo|noduree|shape | remove | show | quit";
+      "fault none|silent|echo|noduree|shape|slow | remove | show | quit";
   if (w.empty()) return {usage, false, false};
   long seg, n;
   float v;

@@ -44,6 +44,7 @@ enum class Fault {
   Echo,     // carried out, answered with the request's own text
   NoDuree,  // segment answers lack "duree="
   Shape,    // whole-channel answers list one segment less than the channel has
+  Slow,     // each request is read 50 ms after it was written (answers as usual)
 };
 std::optional<Fault> ParseFault(std::string_view name);
 const char* FaultName(Fault f);

@@ -150,5 +150,31 @@ TEST_F(ShockeditTest, FieldChangesWriteTheirSegments) {
   EXPECT_NE(saved.find("channel consfroid -100 20 -65 -60"), std::string::npos) << saved;
 }
 
+// Requests written without a wait reach even a slow editor: the next write waits until the
+// editor has taken the previous one.
+TEST_F(ShockeditTest, ABusyEditorMissesNoneOfTheRequestsWrittenInARow) {
+  ui::Dialog* d = Start();
+  ASSERT_TRUE(d);
+  editor_->Send("fault slow");
+  ASSERT_TRUE(WaitUntil([&] { return editor_->Has("command\tfault slow"); }));
+  Requests want = {"voie=conschaud seg=1 val=150.0", "voie=consfroid seg=0 duree=60",
+                   "voie=consfroid seg=1 duree=120", "bouc=0 count=9"};
+  d->Type(kHotOffsetId, "30");
+  d->PressEnter(kHotOffsetId);
+  d->Type(kHotTimeId, "60");
+  d->PressEnter(kHotTimeId);
+  d->Type(kColdTimeId, "120");
+  d->PressEnter(kColdTimeId);
+  d->Type(kCyclesId, "9");
+  d->PressEnter(kCyclesId);
+  auto seen = [&] {
+    Requests got;
+    for (const std::string& r : editor_->Requests())
+      if (std::find(want.begin(), want.end(), r) != want.end()) got.push_back(r);
+    return got;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return seen() == want; })) << ::testing::PrintToString(seen());
+}
+
 }  // namespace
 }  // namespace plugin_test
