@@ -34,7 +34,8 @@ constexpr const char* kUsage =
     "                  removed, plugin-exit (fields separated by tabs)\n"
     "  --fault NAME    none, silent (no answer), echo (the answer is the request),\n"
     "                  noduree (segment answers without duree=), shape (channels answer one\n"
-    "                  segment less), slow (requests are read 50 ms after they came)\n"
+    "                  segment less), slow (requests are read 50 ms after they came),\n"
+    "                  vanish (Prog_PlugIn goes away at the next request instead of an answer)\n"
     "  --stay          keep running after the plug-in ended\n"
     "  --help          this text\n"
     "\n"
@@ -149,6 +150,10 @@ class Editor {
       text = buf;
     }
     Log("request\t" + text);
+    if (fault_ == progeditor::Fault::Vanish) {
+      Remove();
+      return;
+    }
     progeditor::Reply r = progeditor::HandleRequest(program_, text, fault_);
     lastSeen_ = text;
     if (r.answered) {
@@ -161,6 +166,13 @@ class Editor {
       Log("closing-plugin");
       plugin_.Kill();
     }
+  }
+
+  // The plug-in's next read of the variable finds it gone.
+  void Remove() {
+    if (!removed_) CloseV(handle_, true);
+    removed_ = true;
+    Log("removed");
   }
 
   void Save() {
@@ -190,9 +202,7 @@ class Editor {
       if (line == "quit") {
         g_stop = true;
       } else if (line == "remove") {
-        if (!removed_) CloseV(handle_, true);
-        removed_ = true;
-        Log("removed");
+        Remove();
       } else {
         progeditor::CommandResult r = progeditor::ApplyCommand(program_, fault_, line);
         std::printf("%s\n", r.text.c_str());

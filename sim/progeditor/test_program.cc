@@ -181,7 +181,7 @@ std::string FormatProgram(const TestProgram& p) {
 }
 
 std::optional<Fault> ParseFault(std::string_view name) {
-  for (Fault f : {Fault::None, Fault::Silent, Fault::Echo, Fault::NoDuree, Fault::Shape, Fault::Slow})
+  for (Fault f : {Fault::None, Fault::Silent, Fault::Echo, Fault::NoDuree, Fault::Shape, Fault::Slow, Fault::Vanish})
     if (name == FaultName(f)) return f;
   return std::nullopt;
 }
@@ -194,12 +194,13 @@ const char* FaultName(Fault f) {
     case Fault::NoDuree: return "noduree";
     case Fault::Shape: return "shape";
     case Fault::Slow: return "slow";
+    case Fault::Vanish: return "vanish";
   }
   return "none";
 }
 
 Reply HandleRequest(TestProgram& p, std::string_view request, Fault fault) {
-  if (fault == Fault::Silent) return Reply{};
+  if (fault == Fault::Silent || fault == Fault::Vanish) return Reply{};
   std::vector<std::string> w = Words(request);
   Reply r;
   if (w.empty()) r = Error("requete");
@@ -216,7 +217,7 @@ CommandResult ApplyCommand(TestProgram& p, Fault& fault, std::string_view line) 
   std::vector<std::string> w = Words(line);
   const char* usage =
       "commands: set CHANNEL SEG VALUE | duration SEG SECONDS | count N | "
-      "fault none|silent|echo|noduree|shape|slow | remove | show | quit";
+      "fault none|silent|echo|noduree|shape|slow|vanish | remove | show | quit";
   if (w.empty()) return {usage, false, false};
   long seg, n;
   float v;

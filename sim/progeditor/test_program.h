@@ -45,6 +45,7 @@ enum class Fault {
   NoDuree,  // segment answers lack "duree="
   Shape,    // whole-channel answers list one segment less than the channel has
   Slow,     // each request is read 50 ms after it was written (answers as usual)
+  Vanish,   // the next request is not answered: the editor drops "Prog_PlugIn" instead
 };
 std::optional<Fault> ParseFault(std::string_view name);
 const char* FaultName(Fault f);

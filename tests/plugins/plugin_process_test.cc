@@ -83,6 +83,20 @@ TEST_F(PlugInProcessTest, ShockeditReadsTheProgramOnceAndEndsWithItsWindow) {
                                                     "bouc=0 ?"}));
 }
 
+// The editor drops the exchange instead of answering the first request: the read that finds
+// the variable gone ends the plug-in there, with exit code 0.
+TEST_F(PlugInProcessTest, TheExchangeGoingAwayEndsEitherPlugInInTheMiddleOfAWait) {
+  for (const char* name : {"Shockplan", "Shockedit"}) {
+    plat::testing::TempDir dir;
+    Editor e(dir, name == std::string("Shockplan") ? ShockplanProgram() : ShockeditProgram(),
+             {"--fault", "vanish", Bin(name)});
+    ASSERT_TRUE(e.Ready());
+    ASSERT_TRUE(WaitUntil([&] { return e.Starts("plugin-exit\t"); })) << name;
+    EXPECT_TRUE(e.Has("plugin-exit\t0")) << name;
+    EXPECT_EQ(e.Requests().size(), 1u) << name;
+  }
+}
+
 TEST_F(PlugInProcessTest, WithoutTheEditorBothEndAtOnceSilently) {
   for (const char* name : {"Shockplan", "Shockedit"}) {
     EXPECT_EQ(RunAlone(Bin(name)), 0) << name;
