@@ -10,8 +10,9 @@ Usage: lighttpd_site.sh --site DIR --port PORT --webgate PATH [options]
 Makes (or refreshes) the site folder DIR:
   DIR/lighttpd.conf   the server configuration
   DIR/web/            document root and the CGI's working folder: the request files data.qrl,
-                      setv.qrl and settings.qrl (empty: lighttpd runs Webgate for them and gives it
-                      their path as first argument) and www/, the page templates
+                      setv.qrl, settings.qrl, values.qrl, metrics.qrl and overview.qrl (empty:
+                      lighttpd runs Webgate for them and gives it their path as first argument)
+                      and www/, the page templates
   DIR/log/            lighttpd's error log
   DIR/<NAME>.id       the equipment kind marker, with --marker (any earlier *.id is removed)
 
@@ -72,7 +73,7 @@ quoted() {
 mkdir -p "$site/web/www" "$site/log" "$site/tmp"
 cp -f "$www"/*.html "$site/web/www/"
 cp -f "$www"/*.css "$site/web/" 2>/dev/null || true
-for request in data setv settings; do : > "$site/web/$request.qrl"; done
+for request in data setv settings values metrics overview; do : > "$site/web/$request.qrl"; done
 if [ -n "$marker" ]; then
   rm -f "$site"/*.[iI][dD]
   : > "$site/$marker"

@@ -37,7 +37,8 @@ int Connect(int port) {
   return -1;
 }
 
-// A port the kernel had free a moment ago.
+}  // namespace
+
 int FreePort() {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
@@ -52,6 +53,8 @@ int FreePort() {
   close(fd);
   return port;
 }
+
+namespace {
 
 // Runs argv to its end (at most timeoutMs); its output goes to logFile. true on exit code 0.
 bool RunToEnd(const std::vector<std::string>& argv, const std::string& logFile, int timeoutMs) {

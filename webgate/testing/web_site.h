@@ -47,6 +47,9 @@ struct HttpReply {
   std::string body;
 };
 
+// A port of 127.0.0.1 the kernel had free a moment ago.
+int FreePort();
+
 // GET over HTTP/1.0 to 127.0.0.1:port; nullopt when the server cannot be reached.
 std::optional<HttpReply> HttpGet(int port, const std::string& target);
 
