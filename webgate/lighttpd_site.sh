@@ -29,8 +29,8 @@ Options:
   --user NAME         user lighttpd switches to after binding (when started as root)
   -h, --help          this text
 
-lighttpd gives a CGI program none of its own environment, so the instance variables (and TZ,
-when set here) are written into the configuration for Webgate.
+lighttpd gives a CGI program none of its own environment, so the instance variables (and TZ
+and QR_COMPUTERNAME, when set here) are written into the configuration for Webgate.
 USAGE
 }
 
@@ -83,6 +83,7 @@ env_items=()
 [ -n "$instance" ] && env_items+=("$(quoted QR_INSTANCE) => $(quoted "$instance")")
 [ -n "$runtime" ] && env_items+=("$(quoted QR_RUNTIME_DIR) => $(quoted "$runtime")")
 [ -n "${TZ:-}" ] && env_items+=("$(quoted TZ) => $(quoted "$TZ")")
+[ -n "${QR_COMPUTERNAME:-}" ] && env_items+=("$(quoted QR_COMPUTERNAME) => $(quoted "$QR_COMPUTERNAME")")
 env_list=$(IFS=,; echo "${env_items[*]:-}")
 
 {
