@@ -23,6 +23,8 @@ Options:
   --bind ADDR         address to listen on (default 127.0.0.1: only this PC; open it wider only
                       behind an access control, since setv.qrl writes variables)
   --www DIR           templates to copy into DIR/web/www (default: the www/ folder of the project)
+  --uplot DIR         uPlot's dist/ folder, copied into DIR/web for the trends (default: the
+                      project's node_modules/uplot/dist, installed by ./quorrel deps)
   --marker NAME       equipment kind marker file, e.g. Pch200.id, PcChoc.id, Station.id
   --instance NAME     QR_INSTANCE given to Webgate (default: this shell's QR_INSTANCE, if any)
   --runtime-dir DIR   QR_RUNTIME_DIR given to Webgate (default: this shell's, if any)
@@ -38,6 +40,7 @@ die() { echo "lighttpd_site.sh: $*" >&2; exit 2; }
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 site="" port="" webgate="" bind="127.0.0.1" www="$here/../www" marker="" user=""
+uplot="$here/../node_modules/uplot/dist"
 instance=${QR_INSTANCE:-} runtime=${QR_RUNTIME_DIR:-}
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -46,6 +49,7 @@ while [ $# -gt 0 ]; do
     --webgate) webgate=${2:?}; shift 2 ;;
     --bind) bind=${2:?}; shift 2 ;;
     --www) www=${2:?}; shift 2 ;;
+    --uplot) uplot=${2:?}; shift 2 ;;
     --marker) marker=${2:?}; shift 2 ;;
     --instance) instance=${2:?}; shift 2 ;;
     --runtime-dir) runtime=${2:?}; shift 2 ;;
@@ -72,7 +76,15 @@ quoted() {
 
 mkdir -p "$site/web/www" "$site/log" "$site/tmp"
 cp -f "$www"/*.html "$site/web/www/"
-cp -f "$www"/*.css "$site/web/" 2>/dev/null || true
+cp -f "$www"/*.css "$www"/*.js "$site/web/" 2>/dev/null || true
+# uPlot draws the data pages' trends; without it they show their values alone.
+if [ -f "$uplot/uPlot.iife.min.js" ]; then
+  # Lower-case names: the server looks files up in lower case.
+  cp -f "$uplot/uPlot.iife.min.js" "$site/web/uplot.iife.min.js"
+  cp -f "$uplot/uPlot.min.css" "$site/web/uplot.min.css"
+else
+  echo "lighttpd_site.sh: no uPlot in $uplot (./quorrel deps installs it): no trends" >&2
+fi
 for request in data setv settings values metrics overview; do : > "$site/web/$request.qrl"; done
 if [ -n "$marker" ]; then
   rm -f "$site"/*.[iI][dD]
@@ -100,6 +112,7 @@ env_list=$(IFS=,; echo "${env_items[*]:-}")
   echo 'server.force-lowercase-filenames = "enable"'
   echo 'index-file.names = ("data.qrl")'
   echo 'mimetype.assign = (".html" => "text/html; charset=windows-1252", ".css" => "text/css",'
+  echo '                   ".js" => "text/javascript",'
   echo '                   ".png" => "image/png", "" => "application/octet-stream")'
   echo "cgi.assign = (\".qrl\" => $(quoted "$webgate"))"
   echo "setenv.add-environment = ($env_list)"

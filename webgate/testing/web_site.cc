@@ -148,6 +148,7 @@ std::optional<std::string> Browser::Run(std::vector<std::string> args, const std
                                    "--disable-sync",
                                    "--user-data-dir=" + profile_};
   if (geteuid() == 0) argv.push_back("--no-sandbox");
+  argv.insert(argv.end(), extra_.begin(), extra_.end());
   argv.insert(argv.end(), args.begin(), args.end());
   argv.push_back(url);
   std::string out = profile_ + ".run" + std::to_string(++runs_) + ".out";

@@ -58,6 +58,9 @@ class Browser {
  public:
   explicit Browser(std::string profileDir);
   bool Found() const { return !chromium_.empty(); }
+  // Arguments added to every later run (e.g. "--virtual-time-budget=6000": the page's scripts
+  // run that long of the browser's time before the DOM or the screenshot is taken).
+  void SetExtraArgs(std::vector<std::string> args) { extra_ = std::move(args); }
   // The page's DOM after loading, as Chromium serialises it; nullopt on failure or time-out.
   std::optional<std::string> DumpDom(const std::string& url);
   // Writes a PNG of the page; false on failure or time-out.
@@ -68,6 +71,7 @@ class Browser {
   std::optional<std::string> Run(std::vector<std::string> args, const std::string& url);
   std::string chromium_;
   std::string profile_;
+  std::vector<std::string> extra_;
   int runs_ = 0;
 };
 
