@@ -16,7 +16,7 @@ constexpr const char* kAlarms[] = {"Surchauffe", "Defaut ventilation", "Porte ou
 }  // namespace
 
 ChamberModel::ChamberModel(uint32_t seed)
-    : rng_(0x9E3779B97F4A7C15ull * (seed + 1)), levelOffset_(seed % std::size(kLevels)) {
+    : rng_(0x9E3779B97F4A7C15ull * (seed + 1)), levelOffset_(seed % (std::size(kLevels) - 1)) {
   state_.setPoint = state_.temperature = from_ = kRoom;
   nextAlarm_ = 20 + Random() * kMeanAlarmGap;
 }

@@ -39,7 +39,7 @@ class ChamberModel {
   double Random();  // uniform in [0, 1)
 
   uint64_t rng_;
-  size_t levelOffset_;  // seeds start the level cycle at different levels
+  size_t levelOffset_;  // seeds start the level cycle at different levels (never at the room's)
   ChamberState state_;
   double inSegment_ = 0;
   float from_;

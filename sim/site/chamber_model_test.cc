@@ -37,7 +37,7 @@ TEST(ChamberModelTest, TemperatureFollowsTheSetPointRampAndAlarmsStopTheChamber)
 }
 
 TEST(ChamberModelTest, TheChamberReachesAHeldLevel) {
-  ChamberModel m(6);  // the level cycle's start: 60 'C
+  ChamberModel m(5);  // the level cycle's start: 60 'C
   // Through the first ramp (from the room's 23 'C) to the end of its hold: only the running
   // time counts towards the segment.
   while (m.State().elapsed < ChamberModel::kRampSeconds + ChamberModel::kHoldSeconds - 1) m.Advance(0.25);
