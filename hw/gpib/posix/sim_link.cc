@@ -80,10 +80,11 @@ std::unique_ptr<Listener> Listener::Listen(const std::string& path, std::string*
   }
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return *why = Reason("socket"), nullptr;
-  mode_t old = umask(0077);  // owner-only from the start, no window for others
+  // Owner-only from the start, no window for others (set while the process has one thread).
+  mode_t old = umask(0077);
   int bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   umask(old);
-  if (bound != 0 || listen(fd, 8) != 0) {
+  if (bound != 0 || chmod(path.c_str(), 0600) != 0 || listen(fd, 8) != 0) {
     *why = Reason("cannot serve " + path);
     close(fd);
     return nullptr;
