@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
+#include <functional>
 
 #include "drivers/gpibdrv/fake_library_test_support.h"
 
@@ -142,27 +141,29 @@ TEST_F(PollerTest, NoReplyWithinAboutTwoSecondsSendsNothing) {
   EXPECT_EQ(lib_.calls, Then({"ibwait 0"}, kApplyEoi));
 }
 
-TEST_F(PollerTest, AReplyThatComesDuringTheWaitIsSent) {
-  plat::ManualClock clock(0, false);
-  FakeLibrary lib;
-  lib.waits = {gpib::TACS};
-  std::atomic<bool> done{false};
-  std::thread t([&] {
-    BoardPoller(lib, 0, slot_, clock, [](const std::string&) {}).Poll(Eoi());
-    done = true;
-  });
-  bool put = false;
-  while (!done) {
-    if (clock.Sleepers() == 0) {
-      std::this_thread::yield();
-      continue;
-    }
-    if (!put && clock.NowMs() >= 300) slot_.Put("late"), put = true;
-    clock.Advance(1);
+// Virtual time whose sleeps may do something on the way (a reply written meanwhile).
+class ScriptedClock : public plat::Clock {
+ public:
+  std::function<void(uint32_t now)> onSleep;
+  uint32_t NowMs() override { return now_; }
+  void SleepMs(uint32_t ms) override {
+    now_ += ms;
+    if (onSleep) onSleep(now_);
   }
-  t.join();
-  EXPECT_EQ(lib.calls[1], "ibwrt late");
-  EXPECT_LT(clock.NowMs(), 1999u);  // sent as it came, not at the end of the wait
+
+ private:
+  uint32_t now_ = 0;
+};
+
+TEST_F(PollerTest, AReplyThatComesDuringTheWaitIsSentAtOnce) {
+  ScriptedClock clock;
+  clock.onSleep = [this](uint32_t now) {
+    if (now == 300) slot_.Put("late");
+  };
+  lib_.waits = {gpib::TACS};
+  BoardPoller(lib_, 0, slot_, clock, [](const std::string&) {}).Poll(Eoi());
+  EXPECT_EQ(lib_.calls[1], "ibwrt late");
+  EXPECT_EQ(clock.NowMs(), 301u);
 }
 
 }  // namespace
