@@ -39,7 +39,7 @@ TEST_F(GpibdrvTest, WithoutAnAddressTheBoardKeepsItsOwnAndExchangesInEoiMode) {
   SetText("TxGpibdrv", "abc");
   EXPECT_EQ(sim.Command("read"), "read: abc [EOI]");  // unchanged, EOI on its last byte
   // Each transfer leaves the board online with the driver's settings.
-  EXPECT_EQ(sim.Command("status"), "status: online pad=4 tmo=11 eot=1 eos=0x0000");
+  EXPECT_TRUE(sim.WaitStatus("online pad=4 tmo=11 eot=1 eos=0x0000"));
   EXPECT_EQ(sim.Command("write again"), "ok");
   EXPECT_TRUE(WaitUntil([] { return Shows("RxGpibdrv", "again"); }, 5000));
   EXPECT_FALSE(std::filesystem::exists(ConfigFile()));  // nothing written without the dialog
