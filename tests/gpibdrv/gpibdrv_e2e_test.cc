@@ -180,6 +180,21 @@ TEST_F(GpibdrvTest, TheLoadedLibraryIsCalledAsTheBoardWants) {
   EXPECT_NE(calls.find("ibwait 3 0\nibrd 3 800\nibonl 3 1\n"), std::string::npos);
 }
 
+TEST_F(GpibdrvTest, WithoutADisplayTheDialogClosesWithCancelAndTheDriverGoesOn) {
+  std::string windows = dir_ / "windows.log";
+  setenv("QR_UI_LOG", windows.c_str(), 1);
+  GpibSim& sim = Sim();
+  StartOnline();
+  ASSERT_TRUE(PostModuleMessage(module_, kMsgShow));
+  EXPECT_TRUE(WaitUntil([&] {
+    return plat::testing::ReadBytes(windows).find("Gpibdrv - configuration\tclosed") != std::string::npos;
+  }, 10000)) << plat::testing::ReadBytes(windows);
+  unsetenv("QR_UI_LOG");
+  SetText("TxGpibdrv", "still here");
+  EXPECT_EQ(sim.Command("read"), "read: still here [EOI]");
+  EXPECT_FALSE(std::filesystem::exists(ConfigFile()));
+}
+
 TEST_F(GpibdrvTest, HelpAnswersAtOnce) {
   for (const char* program : {"Gpibdrv", "gpibsim"}) {
     plat::Process p = plat::StartProcess(std::string("\"" QR_BIN_DIR "/") + program + "\" --help");
