@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/codepage.h"
+#include "platform/number_text.h"
 
 namespace chanmgr {
 namespace {
@@ -17,9 +18,31 @@ float FloatOf(const char* raw) {
 }
 
 std::string Number(float f) {
-  char buf[32];
-  std::snprintf(buf, sizeof(buf), "%g", static_cast<double>(f));
-  return buf;
+  if (std::isnan(f)) return "nan";
+  if (std::isinf(f)) return f > 0 ? "inf" : "-inf";
+  return plat::FloatText(f);
+}
+
+// One value a line: a line break or another control character in a text is shown escaped.
+std::string EscapeControls(const std::string& utf8) {
+  std::string out;
+  for (char c : utf8) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02x", u);
+      out += esc;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -41,7 +64,7 @@ int TypeFromName(std::string_view name) {
 }
 
 std::string ValueText(int type, const char* raw) {
-  if (type == kTypeText) return plat::Cp1252ToUtf8(raw);
+  if (type == kTypeText) return EscapeControls(plat::Cp1252ToUtf8(raw));
   return Number(FloatOf(raw));
 }
 
@@ -81,12 +104,6 @@ std::string JsonLine(const char* name, int type, const char* raw, int state) {
          "\",\"value\":" + value + ",\"state\":" + std::to_string(state) + "}";
 }
 
-std::optional<float> ParseNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  float f = std::strtof(text.c_str(), &end);
-  if (*end != 0) return std::nullopt;
-  return f;
-}
+std::optional<float> ParseNumber(const std::string& text) { return plat::ParseFiniteFloat(text); }
 
 }  // namespace chanmgr

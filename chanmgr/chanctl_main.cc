@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chanmgr/chanctl_format.h"
 #include "chanmgr/chanmgr.h"
+#include "chanmgr/table.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/instance.h"
@@ -21,7 +24,7 @@ using namespace chanmgr;
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: chanctl [-j] COMMAND [ARGS]\n"
+    "Usage: chanctl [-j] COMMAND [ARGS]   (options may also follow the command; -- ends them)\n"
     "The variable manager of the instance named by QR_INSTANCE (default \"default\").\n"
     "\n"
     "  list [PATTERN]            variables (PATTERN: * and ?, without case)\n"
@@ -40,6 +43,9 @@ constexpr char kUsage[] =
     "  show MODULE               tell a module to show its window (message 1028)\n"
     "  release MODULE            mark a module as no longer needed\n"
     "MODULE is a module id (0-47) or a module name. -j prints one JSON object a line.\n"
+    "Names and texts are UTF-8 on the command line, cp1252 in the table: a character cp1252\n"
+    "lacks is refused. Numbers are decimal and finite (no nan, inf or hex); an on/off variable\n"
+    "takes 0 or 1. Texts over 179 characters are cut (with a warning).\n"
     "Exit status: 0 done, 1 a name not found or the manager refused, 2 bad usage.\n";
 
 bool g_json = false;
@@ -58,7 +64,16 @@ int Refused(const std::string& what) {
   return 1;
 }
 
-std::string Cp(const std::string& utf8) { return plat::Utf8ToCp1252(utf8); }
+// The cp1252 form of a name or a text given in UTF-8; a character without one is refused rather
+// than written as '?' (exit code 2, as bad usage).
+struct BadText {
+  std::string text;
+};
+std::string Cp(const std::string& utf8) {
+  std::optional<std::string> cp = plat::Utf8ToCp1252Exact(utf8);
+  if (!cp) throw BadText{utf8};
+  return *cp;
+}
 
 // The variable's index, or -1 after saying so.
 int Find(const std::string& name) {
@@ -154,27 +169,43 @@ int Get(const std::vector<std::string>& a) {
   return rc;
 }
 
+int SetText(int i, const std::string& name, const std::string& utf8) {
+  std::string text = Cp(utf8);
+  if (text.size() > static_cast<size_t>(kMaxTextLength)) {
+    std::fprintf(stderr, "chanctl: %s: the text is cut to its first %d characters\n", name.c_str(),
+                 kMaxTextLength);
+    text.resize(kMaxTextLength);
+  }
+  return SetV(i, text.c_str(), true, 0, 0) ? 0 : Refused(name + ": the write was refused");
+}
+
 int Set(const std::vector<std::string>& a) {
   bool ramp = a.size() == 5 && a[2] == "--ramp";
   if (a.size() != 2 && !ramp) return Usage("set takes NAME VALUE [--ramp TARGET SECONDS]");
   int i = Find(a[0]);
   if (i < 0) return 1;
-  if (GetTypeV(i) == kTypeText) {
+  int type = GetTypeV(i);
+  if (type == kTypeText) {
     if (ramp) return Usage("a text variable cannot ramp");
-    return SetV(i, Cp(a[1]).c_str(), true, 0, 0) ? 0 : Refused(a[0] + ": the write was refused");
+    return SetText(i, a[0], a[1]);
   }
   auto value = ParseNumber(a[1]);
-  if (!value) return Usage(("not a number: " + a[1]).c_str());
+  if (!value) return Usage(("not a finite decimal number: " + a[1]).c_str());
+  if (type == kTypeOnOff && *value != 0 && *value != 1) {
+    if (ramp) return Usage("an on/off variable cannot ramp");
+    return Usage((a[0] + " is on/off: it takes 0 or 1").c_str());
+  }
+  if (type == kTypeOnOff && ramp) return Usage("an on/off variable cannot ramp");
   float target = 0;
   int seconds = 0;
   if (ramp) {
     auto t = ParseNumber(a[3]);
-    auto s = ParseNumber(a[4]);
-    if (!t || !s || *s < 1 || *s != static_cast<int>(*s)) {
-      return Usage("--ramp takes a number and a whole number of seconds (at least 1)");
+    auto sec = ParseNumber(a[4]);
+    if (!t || !sec || *sec < 1 || *sec > 2147483647.0f || *sec != static_cast<float>(static_cast<int>(*sec))) {
+      return Usage("--ramp takes a finite number and a whole number of seconds (at least 1)");
     }
     target = *t;
-    seconds = static_cast<int>(*s);
+    seconds = static_cast<int>(*sec);
   }
   return SetV(i, &*value, true, target, seconds) ? 0 : Refused(a[0] + ": the write was refused");
 }
@@ -185,7 +216,8 @@ int Create(const std::vector<std::string>& a) {
   switch (i) {
     case kErrExists: return Refused(a[0] + ": the name is taken");
     case kErrBadName: return Usage((a[0] + ": a name has 1 to 24 characters").c_str());
-    case kErrFull: return Refused("the table is full");
+    case kErrFull: return Refused("the table is full (every row holds a variable; see MaxVar)");
+    case kErrNoModule: return Refused("no module entry is free: 48 processes use the table");
     default: return i < 0 ? Refused("the variable could not be made") : 0;
   }
 }
@@ -193,32 +225,49 @@ int Create(const std::vector<std::string>& a) {
 int Watch(const std::vector<std::string>& a) {
   if (a.empty()) return Usage("watch needs a name");
   plat::EnsureMessageQueue();
+  std::map<int, std::string> last;  // the line last shown per variable
   for (const std::string& name : a) {
     int i = Find(name);
     VarRecord r;
     if (i < 0 || !SetVNotify(i, true, nullptr) || !Snapshot(i, &r)) return 1;
+    last[i] = Show(r);
     std::printf("%s\n", Stamped(r).c_str());
   }
   std::fflush(stdout);
-  plat::Msg m;
-  while (plat::GetMessage(&m) > 0) {
-    if (m.message != kMsgChange) continue;
+  for (;;) {
+    plat::Msg m;
+    int got = plat::GetMessageTimeout(&m, 500);
+    // The manager's end closes the table: say so rather than wait for ever.
+    if (got == -2 && GetMAXVAR() == 0) got = 0;
+    if (got == 0 || got == -1) {
+      std::fprintf(stderr, "chanctl: the variable manager ended\n");
+      return 1;
+    }
+    if (got < 0 || m.message != kMsgChange) continue;
     VarRecord r;
     if (m.wParam >= static_cast<uint64_t>(GetMAXVAR()) || !Snapshot(int(m.wParam), &r)) continue;
     // The message carries the value of its own change; the row may be further on by now.
     uint32_t bits = static_cast<uint32_t>(m.lParam);
     if (r.type != kTypeText) std::memcpy(r.value, &bits, sizeof(bits));
+    // A line per change: a write of the value the variable already had shows nothing.
+    std::string line = Show(r);
+    if (last[int(m.wParam)] == line) continue;
+    last[int(m.wParam)] = line;
     std::printf("%s\n", Stamped(r).c_str());
     std::fflush(stdout);
   }
-  return 0;
 }
 
 int Param(const std::vector<std::string>& a) {
   if (a.size() != 2) return Usage("param takes NAME TEXT");
   int i = Find(a[0]);
   if (i < 0) return 1;
-  return PostParamsV(i, Cp(a[1]).c_str()) ? 0 : Refused("the parameters were refused (too long?)");
+  std::string text = Cp(a[1]);
+  if (text.size() > static_cast<size_t>(kMaxTextLength))
+    return Usage(("parameters have at most " + std::to_string(kMaxTextLength) + " characters").c_str());
+  if (PostParamsV(i, text.c_str())) return 0;
+  return Refused("no room for parameters: the instance's " + std::to_string(chanmgr::kParamSlots) +
+                 " parameter texts all wait for their drivers to take them");
 }
 
 int Remove(const std::vector<std::string>& a) {
@@ -319,19 +368,38 @@ int ToModule(const std::vector<std::string>& a, const char* cmd) {
   return ok ? 0 : Refused(a[0] + ": the module has no message thread or its queue is full");
 }
 
+// The words of a command's own syntax that look like options: set's --ramp, journal's -f.
+bool CommandWord(const std::string& a, const std::vector<std::string>& args) {
+  const std::string cmd = args.empty() ? "" : args.front();
+  return (a == "--ramp" && cmd == "set") || (a == "-f" && cmd == "journal");
+}
+
+// Options may stand before or after the command; "--" ends them, so that a value may begin with
+// '-'. A negative number is a value, not an option.
+int ParseOptions(int argc, char** argv, std::vector<std::string>* args) {
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (options && a == "--") {
+      options = false;
+    } else if (options && (a == "--help" || a == "-h")) {
+      return Usage(nullptr);
+    } else if (options && (a == "-j" || a == "--json")) {
+      g_json = true;
+    } else if (options && a.size() > 1 && a[0] == '-' && !ParseNumber(a) && !CommandWord(a, *args)) {
+      return Usage(("unknown option " + a).c_str());
+    } else {
+      args->push_back(a);
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") return Usage(nullptr);
-    if ((a == "-j" || a == "--json") && args.empty()) {
-      g_json = true;
-      continue;
-    }
-    args.push_back(a);
-  }
+  if (int rc = ParseOptions(argc, argv, &args); rc >= 0) return rc;
   if (args.empty()) return Usage("no command");
   std::string cmd = args.front();
   args.erase(args.begin());
@@ -352,5 +420,9 @@ int main(int argc, char** argv) {
   if (GetMAXVAR() == 0) {
     return Refused("no variable manager runs for instance \"" + plat::InstanceName() + "\"");
   }
-  return toModule ? ToModule(args, cmd.c_str()) : found->fn(args);
+  try {
+    return toModule ? ToModule(args, cmd.c_str()) : found->fn(args);
+  } catch (const BadText& bad) {
+    return Usage((bad.text + ": a character has no cp1252 form (the table's code page)").c_str());
+  }
 }

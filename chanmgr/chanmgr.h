@@ -265,7 +265,9 @@ const char* GetModuleName(int id);
 // The thread that receives 1025 and 1028 for the calling module. false without module.
 bool SetIdThreadMsg(uint32_t threadId);
 
-// The module's session index (shown by chanctl modules). false without module.
+// The module's session index (shown by chanctl modules). Registration already gives each module
+// the smallest index that no running module of the same name (case ignored) holds, under the
+// table lock, so that instances started together never share one. false without module.
 bool SetNumSession(int session);
 
 // The module is loaded and running (true) or not. false without module.

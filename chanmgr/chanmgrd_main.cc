@@ -1,12 +1,10 @@
 // chanmgrd: the variable manager of one instance. Creates the table and the events, signals
 // the events at their periods, advances ramps, sweeps the modules of ended processes and keeps
 // the journal, until SIGTERM or SIGINT.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/instance.h"
 #include "platform/named_event.h"
+#include "platform/shared_memory.h"
 
 using namespace chanmgr;
 
@@ -32,25 +31,6 @@ constexpr char kUsage[] =
     "  --config FILE  settings file (ini); default: Settings/chanmgrd.ini below the\n"
     "                 installation folder. Every key is optional.\n"
     "  --help         this text\n";
-
-// Holds the instance's lock file for the life of the process: a second manager is refused.
-int TakeInstanceLock(std::string* other) {
-  std::string path = plat::RuntimeDir() + "/chanmgrd.lock";
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    char buf[32] = {};
-    ssize_t n = pread(fd, buf, sizeof(buf) - 1, 0);
-    *other = n > 0 ? std::string(buf, n) : "?";
-    close(fd);
-    return -2;
-  }
-  std::string pid = std::to_string(getpid());
-  if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0) {
-    // The pid in the file is only a courtesy for the refusal message.
-  }
-  return fd;
-}
 
 void MakeFolders(const Settings& s) {
   std::error_code ec;
@@ -86,7 +66,15 @@ void ReportRepairs(const Header& h) {
   told = now;
 }
 
-int Run(const Settings& s) {
+// A manager without its journal would lose every report of the instance: it does not start.
+bool JournalWritable(const std::string& file, std::string* error) {
+  std::FILE* f = std::fopen(file.c_str(), "ae");
+  if (!f) return (*error = std::strerror(errno)), false;
+  std::fclose(f);
+  return true;
+}
+
+int Run(const Settings& s, const std::string& settingsFile) {
   std::string error;
   Header* h = CreateTable(s, &error);
   if (!h) {
@@ -109,7 +97,7 @@ int Run(const Settings& s) {
   char line[200];
   std::snprintf(line, sizeof(line), "started: instance %s, MaxVar %d, periods %u/%u/%u ms",
                 plat::InstanceName().c_str(), s.maxVar, s.period500, s.period501, s.period100);
-  JournalLine("info", line, false);
+  JournalLine("info", (line + (", settings " + settingsFile)).c_str(), false);
 
   sigset_t stop;
   sigemptyset(&stop);
@@ -157,7 +145,11 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (a == "--config" && i + 1 < argc) {
+    if (a == "--config") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "chanmgrd: --config needs a FILE\n%s", kUsage);
+        return 2;
+      }
       config = argv[++i];
     } else {
       std::fprintf(stderr, "chanmgrd: unexpected argument '%s'\n%s", a.c_str(), kUsage);
@@ -170,21 +162,32 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGINT);
   sigprocmask(SIG_BLOCK, &stop, nullptr);
   SetNoModule();
-  if (config.empty()) config = DefaultSettings().paths[0] + "chanmgrd.ini";
-  Settings s = ReadSettings(config);
-  std::string other;
-  int lock = TakeInstanceLock(&other);
-  if (lock == -2) {
+  bool named = !config.empty();
+  if (!named) config = DefaultSettings().paths[0] + "chanmgrd.ini";
+  Settings s;
+  std::string error;
+  if (!ReadSettings(config, named, &s, &error)) {
+    std::fprintf(stderr, "chanmgrd: %s\n", error.c_str());
+    return 2;
+  }
+  // One manager per instance, whatever runtime folder each was started with (cron, another
+  // session): the lock lives with the instance's shared memory. Held for the life of the process.
+  static plat::InstanceSingleton one("chanmgrd.lock");
+  if (!one.Held() && one.HolderPid() > 0) {
     std::fprintf(stderr,
-                 "chanmgrd: the variable manager of instance \"%s\" already runs (pid %s); "
+                 "chanmgrd: the variable manager of instance \"%s\" already runs (pid %d); "
                  "not starting a second one\n",
-                 plat::InstanceName().c_str(), other.c_str());
+                 plat::InstanceName().c_str(), one.HolderPid());
     return 1;
   }
-  if (lock < 0) {
-    std::fprintf(stderr, "chanmgrd: cannot open the lock file in %s\n", plat::RuntimeDir().c_str());
+  if (!one.Held()) {
+    std::fprintf(stderr, "chanmgrd: cannot take the instance's manager lock: %s\n", one.Error().c_str());
     return 1;
   }
   MakeFolders(s);
-  return Run(s);
+  if (!JournalWritable(s.journal, &error)) {
+    std::fprintf(stderr, "chanmgrd: cannot write the journal %s: %s\n", s.journal.c_str(), error.c_str());
+    return 2;
+  }
+  return Run(s, std::filesystem::exists(config) ? config : config + " (absent: defaults)");
 }

@@ -8,6 +8,7 @@
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/table.h"
+#include "platform/codepage.h"
 #include "platform/process.h"
 
 namespace chanmgr {
@@ -116,7 +117,10 @@ void Emit(const char* kind, const char* text, bool echo, bool mayCallLibc) {
     }
   }
   if (echo || !*path) {
-    ssize_t w = write(2, line.buf, line.n);
+    // The terminal's encoding; the file keeps cp1252 as every text of the instance.
+    char utf8[3 * sizeof(line.buf)];
+    size_t n = plat::Cp1252ToUtf8(std::string_view(line.buf, line.n), utf8, sizeof utf8);
+    ssize_t w = write(2, utf8, n);
     (void)w;
   }
 }

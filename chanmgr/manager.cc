@@ -1,8 +1,6 @@
 #include "chanmgr/manager.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include "chanmgr/notify.h"
 #include "chanmgr/ramps.h"
 #include "chanmgr/rows.h"
+#include "platform/shared_memory.h"
 
 namespace chanmgr {
 namespace {
@@ -37,22 +36,16 @@ void InitRows(Table& t) {
   t.header->freeRows = t.maxVar;
 }
 
-// A table left by a manager that was killed: its processes are told it is closed, so that they
-// come over to the new one on their next call.
+// A table left by a manager that was killed (the caller holds the instance's manager lock, so
+// no other manager runs): its processes are told it is closed, so that they come over to the
+// new one on their next call. Another user's object is neither used nor removed.
 void CloseStaleTable(const std::string& name) {
-  int fd = shm_open(name.c_str(), O_RDWR, 0);
-  if (fd < 0) return;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(sizeof(Header))) {
-    void* p = mmap(nullptr, sizeof(Header), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p != MAP_FAILED) {
-      auto* h = static_cast<Header*>(p);
-      if (h->magic == kMagic) h->state.store(uint32_t(TableState::Closed));
-      munmap(p, sizeof(Header));
-    }
-  }
-  close(fd);
-  shm_unlink(name.c_str());
+  plat::SharedMapping map = plat::OpenSharedMemory(name, sizeof(Header));
+  if (!map) return;
+  auto* h = static_cast<Header*>(map.addr);
+  if (h->magic == kMagic) h->state.store(uint32_t(TableState::Closed));
+  plat::UnmapSharedMemory(map);
+  plat::RemoveSharedMemory(name);
 }
 
 }  // namespace
@@ -62,22 +55,12 @@ Header* CreateTable(const Settings& s, std::string* error) {
   uint64_t size = LayoutTable(probe, s.maxVar);
   std::string name = TableObjectName();
   CloseStaleTable(name);
-  int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-  if (fd < 0) {
-    *error = "cannot create the shared table " + name + ": " + std::strerror(errno);
+  plat::SharedMapping map = plat::CreateSharedMemory(name, size, error);
+  if (!map) {
+    *error = "cannot make the shared table: " + *error;
     return nullptr;
   }
-  void* p = MAP_FAILED;
-  if (ftruncate(fd, static_cast<off_t>(size)) == 0) {
-    p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  }
-  close(fd);
-  if (p == MAP_FAILED) {
-    *error = "cannot size the shared table (" + std::to_string(size) + " bytes): " +
-             std::strerror(errno);
-    shm_unlink(name.c_str());
-    return nullptr;
-  }
+  void* p = map.addr;
   auto* h = new (p) Header{};
   LayoutTable(*h, s.maxVar);
   h->magic = kMagic;
@@ -98,7 +81,7 @@ void PublishTable(Header* h) { h->state.store(uint32_t(TableState::Ready), std::
 
 void CloseTable(Header* h) {
   h->state.store(uint32_t(TableState::Closed), std::memory_order_release);
-  shm_unlink(TableObjectName().c_str());
+  plat::RemoveSharedMemory(TableObjectName());
 }
 
 int AdvanceRamps(Table& t, uint64_t nowMs) {

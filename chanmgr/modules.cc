@@ -85,6 +85,19 @@ int DropModule(Table& t, int m) {
 
 bool NameMatches(const char* a, const char* b) { return plat::Cp1252EqualNoCase(a, b); }
 
+// The smallest session number no namesake holds (the ended ones were swept just before): two
+// instances started together each get their own, and a restarted first instance takes its
+// number back while the second one runs.
+int FreeSession(const Table& t, const char* name) {
+  uint64_t taken = 0;
+  for (const ModuleEntry& m : t.header->modules) {
+    if (m.used && m.session >= 0 && m.session < 64 && NameMatches(m.name, name)) taken |= uint64_t{1} << m.session;
+  }
+  int s = 0;
+  while (s < 63 && ((taken >> s) & 1)) ++s;
+  return s;
+}
+
 }  // namespace
 
 int SweepDeadModules(Table& t, const char* name) {
@@ -125,8 +138,8 @@ int RegisterModule(Table& t) {
   std::memcpy(e.name, name.data(), std::min(name.size(), sizeof(e.name) - 1));
   Locked lock(&t);
   if (!lock) return -1;
-  // An earlier instance of this program that ended leaves now, before this one counts its
-  // namesakes (session index) or makes variables under the same names.
+  // An earlier instance of this program that ended leaves now, before this one takes its
+  // session number or makes variables under the same names.
   SweepDeadModules(t, e.name);
   int m = FreeEntry(t);
   if (m < 0) {
@@ -134,6 +147,7 @@ int RegisterModule(Table& t) {
     m = FreeEntry(t);
   }
   if (m < 0) return -1;
+  e.session = FreeSession(t, e.name);
   SaveModule(t, m);
   t.header->modules[m] = e;
   Commit(t);

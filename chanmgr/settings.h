@@ -30,9 +30,11 @@ constexpr int kPathKinds[4] = {0, 2, 3, 7};
 // folder, the folder above the program's own folder.
 Settings DefaultSettings();
 
-// Reads the file over the defaults; values out of range are brought back into it. An absent
-// file gives the defaults.
-Settings ReadSettings(const std::string& file);
+// Reads the file over the defaults. An absent file gives the defaults unless mustExist (a file
+// the operator named). false, with *error naming the file (and the key and value), for a file
+// that is a folder, unreadable or not text, and for a number that is not wholly a whole number
+// within its key's range: a typo never starts a manager on settings nobody asked for.
+bool ReadSettings(const std::string& file, bool mustExist, Settings* out, std::string* error);
 
 SharedSettings ToShared(const Settings& s);
 

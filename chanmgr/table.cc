@@ -1,11 +1,6 @@
 #include "chanmgr/table.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <mutex>
 #include <new>
@@ -15,6 +10,7 @@
 #include "chanmgr/modules.h"
 #include "chanmgr/settings.h"
 #include "platform/instance.h"
+#include "platform/shared_memory.h"
 
 namespace chanmgr {
 namespace {
@@ -62,23 +58,18 @@ Table* AttachSlow() {
   // The indexes a process holds belong to the table it had: once that table closed, calls fail
   // rather than reach rows of a new table under old numbers.
   if (a.attachedBefore && !a.mayReattach) return nullptr;
-  int fd = shm_open(TableObjectName().c_str(), O_RDWR, 0);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  void* p = MAP_FAILED;
-  if (fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(sizeof(Header))) {
-    p = mmap(nullptr, st.st_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  }
-  close(fd);
-  if (p == MAP_FAILED) return nullptr;
-  auto* h = static_cast<Header*>(p);
-  // A table whose manager was killed is left behind: the next manager replaces it.
-  bool good = h->magic == kMagic && h->version == kLayoutVersion &&
-              h->totalSize == static_cast<uint64_t>(st.st_size) &&
+  // Only a table of ours that no one else may use: another local user could otherwise plant
+  // one that every program of the instance writes into.
+  plat::SharedMapping map = plat::OpenSharedMemory(TableObjectName(), sizeof(Header));
+  if (!map) return nullptr;
+  auto* h = static_cast<Header*>(map.addr);
+  // A table whose manager was killed is left behind: the next manager replaces it. A manager pid
+  // that answers EPERM is another user's process, not our manager.
+  bool good = h->magic == kMagic && h->version == kLayoutVersion && h->totalSize == map.size &&
               h->state.load(std::memory_order_acquire) == uint32_t(TableState::Ready) &&
-              (kill(h->managerPid, 0) == 0 || errno == EPERM);
+              kill(h->managerPid, 0) == 0;
   if (!good) {
-    munmap(p, st.st_size);
+    plat::UnmapSharedMemory(map);
     return nullptr;
   }
   // An earlier mapping stays mapped, and its view kept: another thread may still be inside a

@@ -1,8 +1,10 @@
 // The calls on variables against a private chanmgrd.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -304,6 +306,78 @@ TEST_F(Variables, ModulesCarryTheirSettings) {
   EXPECT_EQ(sessionOfChild, 1) << "the child sees one other module of its name";
   EXPECT_STREQ(GetModuleName(kMaxModules), "");
   EXPECT_STREQ(GetModuleName(-1), "");
+}
+
+// A child of this test that registers when told to (when the go pipe closes: every child then
+// starts at once), reports the session it was given, and runs until it is killed.
+class SessionChild {
+ public:
+  explicit SessionChild(const int* go = nullptr) {
+    EXPECT_EQ(pipe(report_), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      char c;
+      if (go) {
+        close(go[1]);
+        (void)!read(go[0], &c, 1);
+      }
+      ModuleInfo info;
+      int session = GetModuleInfo(GetIdModule(), &info) ? info.session : -1;
+      if (write(report_[1], &session, sizeof session) != sizeof session) _exit(1);
+      for (;;) pause();
+    }
+    close(report_[1]);
+  }
+  int Session() {
+    int s = -2;
+    EXPECT_EQ(read(report_[0], &s, sizeof s), static_cast<ssize_t>(sizeof s));
+    return s;
+  }
+  void End() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    close(report_[0]);
+    pid_ = -1;
+  }
+  ~SessionChild() { End(); }
+
+ private:
+  pid_t pid_ = -1;
+  int report_[2] = {-1, -1};
+};
+
+TEST_F(Variables, NamesakesStartedTogetherEachGetTheSmallestFreeSession) {
+  ModuleInfo me;
+  ASSERT_TRUE(GetModuleInfo(GetIdModule(), &me));
+  ASSERT_EQ(me.session, 0);
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE(round);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<std::unique_ptr<SessionChild>> children;
+    for (int i = 0; i < 4; ++i) children.push_back(std::make_unique<SessionChild>(go));
+    close(go[0]);
+    close(go[1]);
+    std::vector<int> sessions;
+    for (auto& c : children) sessions.push_back(c->Session());
+    std::sort(sessions.begin(), sessions.end());
+    EXPECT_EQ(sessions, (std::vector<int>{1, 2, 3, 4}));
+  }
+}
+
+TEST_F(Variables, ARestartedFirstInstanceTakesItsSessionBack) {
+  GetIdModule();  // this process holds session 0
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    SessionChild first;
+    ASSERT_EQ(first.Session(), 1);
+    SessionChild second;
+    ASSERT_EQ(second.Session(), 2);
+    first.End();
+    SessionChild again;
+    EXPECT_EQ(again.Session(), 1) << "session 2 still runs; 1 is free";
+  }
 }
 
 TEST_F(Variables, EnvironmentComesFromTheSettingsFile) {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "chanmgr/chanmgr.h"
+
 namespace drv {
 namespace {
 
@@ -43,7 +45,12 @@ plat::SerialPort OpenComPort(std::string_view settings, const PortOptions& optio
   dcb.abortOnError = options.abortOnError;
   if (options.adjust) options.adjust(&dcb);
   if (!built && options.stateMustApply) return plat::SerialPort();
-  if (!port.SetCommState(dcb) && options.stateMustApply) return plat::SerialPort();
+  if (!port.SetCommState(dcb)) {
+    // The driver reports its own failure; this line says which setting the line refused.
+    std::string why = plan.device + ": " + port.StateError();
+    AddJournal(1, why.c_str(), true);
+    if (options.stateMustApply) return plat::SerialPort();
+  }
   port.SetCommTimeouts(options.timeouts);
   return port;
 }

@@ -91,6 +91,21 @@ TEST_F(SerialAccessPty, NamingAndDefinitionForPortTwelveAndPortThree) {
   EXPECT_FALSE(port_.OpenPort("COM4:96,N,8,1"));
 }
 
+// A definition that parses but that the line cannot run with leaves no port, and the journal
+// line (echoed on stderr) names the setting.
+TEST_F(SerialAccessPty, SettingsTheLineRefusesAreNamedWhenTheOpenFails) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(port_.OpenPort("COM3:96,N,8,1.5"));
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(port_.IsOpen());
+  EXPECT_NE(said.find("COM3: "), std::string::npos) << said;
+  EXPECT_NE(said.find("1.5 stop bits with 8 data bits"), std::string::npos) << said;
+  ASSERT_TRUE(port_.OpenPort("COM3:14400,N,8,1"));
+  plat::Dcb d;
+  ASSERT_TRUE(port_.Port().GetCommState(&d));
+  EXPECT_EQ(d.baudRate, 14400u);
+}
+
 TEST_F(SerialAccessPty, WriteLineAppendsTheTerminatorOnlyWhenThereIsOne) {
   ASSERT_TRUE(port_.OpenPort("COM3:48,N,8,1"));
   port_.SetLineTerminator('\r');

@@ -1,7 +1,5 @@
 #include "drivercore/skeleton.h"
 
-#include <strings.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -13,7 +11,9 @@
 #include "drivercore/driver_threads.h"
 #include "platform/clock.h"
 #include "platform/crash_filter.h"
+#include "platform/instance.h"
 #include "platform/named_event.h"
+#include "platform/process.h"
 #include "platform/threads.h"
 
 namespace drv {
@@ -45,7 +45,11 @@ class Skeleton {
     plat::SetCurrentThreadPriority(plat::ThreadPriority::TimeCritical);
     char eventName[40] = {};
     plat::NamedEvent cycle = plat::NamedEvent::Open(GetEventString(500, eventName));
-    if (!cycle.Valid()) return Fail();
+    if (!cycle.Valid()) {
+      std::fprintf(stderr, "%s: no variable manager runs for instance \"%s\" (start chanmgrd first)\n",
+                   plat::ModuleBaseName().c_str(), plat::InstanceName().c_str());
+      return Fail();
+    }
     driver_.sessionIndex_ = ComputeSessionIndex();
     driver_.sessionSuffix_ = SessionSuffix(driver_.sessionIndex_);
     driver_.debugMode_ = ReadDebugMode();
@@ -61,6 +65,7 @@ class Skeleton {
     SetEtatLoad(true);
     if (WatchdogOn()) StartWatchdog();
     CycleLoop(cycle);
+    SetError("the variable manager ended", true);  // the cycle event closed with it
     return Fail();
   }
 
@@ -167,22 +172,12 @@ int Driver::ChannelVariable(int channel) const {
 }
 
 int ComputeSessionIndex() {
-  const int self = GetIdModule();
-  char name[40] = {};
-  snprintf(name, sizeof name, "%s", GetModuleName(self));
-  if (name[0] == '\0') return 0;
-  int same = 0;
-  for (int id = 0; id < kMaxModules; ++id) {
-    if (id != self && strcasecmp(GetModuleName(id), name) == 0) ++same;
-  }
-  return same;
+  ModuleInfo self;
+  return GetModuleInfo(GetIdModule(), &self) ? self.session : 0;
 }
 
 bool InstallDriverCrashFilter() { return plat::InstallCrashFilter(&ReportCrash); }
 
-void EndProcess(int code) {
-  fflush(nullptr);
-  _exit(code);
-}
+void EndProcess(int code) { plat::ExitProcess(code); }
 
 }  // namespace drv

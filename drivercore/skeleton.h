@@ -23,7 +23,8 @@ int DriverMain(Driver& driver, int argc, char** argv);
 
 // The pieces shared with drivers that have a skeleton of their own:
 
-// The number of other modules of the variable manager with this module's name (case ignored).
+// The session index the variable manager gave this module at registration: the smallest one no
+// running module of the same name holds (0 for the first instance, 1 for a second one ...).
 int ComputeSessionIndex();
 
 // Installs the crash filter that reports through SetExceptionError.

@@ -15,24 +15,31 @@ constexpr char16_t kHigh[32] = {
 
 uint32_t CodePointOf(unsigned char b) { return (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : b; }
 
-char ByteOf(uint32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+// The byte of a code point, or -1 when the code page has none.
+int ByteOf(uint32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
   for (int i = 0; i < 32; ++i)
-    if (kHigh[i] == cp) return static_cast<char>(0x80 + i);
-  return '?';
+    if (kHigh[i] == cp) return 0x80 + i;
+  return -1;
+}
+
+// Writes the UTF-8 bytes of cp (at most 3: cp1252 has no code point beyond the BMP) through put.
+template <typename Put>
+void EncodeUtf8(uint32_t cp, Put put) {
+  if (cp < 0x80) {
+    put(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    put(static_cast<char>(0xC0 | (cp >> 6)));
+    put(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    put(static_cast<char>(0xE0 | (cp >> 12)));
+    put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    put(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  EncodeUtf8(cp, [&out](char c) { out += c; });
 }
 
 // Decodes one UTF-8 sequence at s[i]; advances i past it (one byte when it is invalid) and
@@ -63,12 +70,36 @@ std::string Cp1252ToUtf8(std::string_view cp1252) {
   return out;
 }
 
+size_t Cp1252ToUtf8(std::string_view cp1252, char* out, size_t size) {
+  size_t n = 0;
+  for (char c : cp1252) {
+    uint32_t cp = CodePointOf(static_cast<unsigned char>(c));
+    size_t need = cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3;
+    if (n + need > size) break;  // never half a character
+    EncodeUtf8(cp, [&](char b) { out[n++] = b; });
+  }
+  return n;
+}
+
 std::string Utf8ToCp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     int32_t cp = DecodeUtf8(utf8, i);
-    out += cp < 0 ? '?' : ByteOf(static_cast<uint32_t>(cp));
+    int b = cp < 0 ? -1 : ByteOf(static_cast<uint32_t>(cp));
+    out += b < 0 ? '?' : static_cast<char>(b);
+  }
+  return out;
+}
+
+std::optional<std::string> Utf8ToCp1252Exact(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    int32_t cp = DecodeUtf8(utf8, i);
+    int b = cp < 0 ? -1 : ByteOf(static_cast<uint32_t>(cp));
+    if (b < 0) return std::nullopt;
+    out += static_cast<char>(b);
   }
   return out;
 }

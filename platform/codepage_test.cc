@@ -41,7 +41,18 @@ TEST(CodepageTest, UnmappedAndInvalidUtf8BecomeQuestionMarks) {
       {"\xED\xA0\x80", "???"},                       // surrogate
       {"\xFF\xFE", "??"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
+    EXPECT_EQ(Utf8ToCp1252Exact(c.utf8), std::nullopt) << c.utf8 << ": refused by the exact form";
+  }
+  EXPECT_EQ(Utf8ToCp1252Exact("s\xC3\xA9rie \xE2\x82\xAC?"), "s\xE9rie \x80?");
+}
+
+TEST(CodepageTest, IntoABufferWithoutHalfCharacters) {
+  char out[6];
+  EXPECT_EQ(Cp1252ToUtf8("s\xE9rie", out, sizeof out), 6u);
+  EXPECT_EQ(std::string(out, 6), "s\xC3\xA9rie");
+  EXPECT_EQ(Cp1252ToUtf8("abcde\x80", out, sizeof out), 5u) << "the euro sign needs 3 bytes";
 }
 
 TEST(CodepageTest, CaseFolding) {

@@ -78,6 +78,12 @@ uint32_t GetFileAttributes(std::string_view path);  // kInvalidAttributes when a
 bool SetFileAttributes(std::string_view path, uint32_t attributes);
 bool SetLastWriteTime(std::string_view path, FileTime t);
 
+// Marks a file as written now without writing a byte of it (its content, size and identity stay
+// as they are), as a program that rewrites a file only to wake a watcher of its time means to:
+// the last-write time becomes the current time. Needs write access, not ownership. false, with
+// nothing changed, when the file is missing, not a regular file or not writable.
+bool TouchFile(std::string_view path);
+
 // Copies a file like CopyFileA: the target gets the source's contents, permissions and
 // last-write time. false when the source is missing, the target's folder is missing, the
 // target exists and failIfExists is set, or the target is read-only. The target is written

@@ -175,6 +175,35 @@ TEST(FilesTest, TimesAndSizes) {
   EXPECT_LE(later->creationTime, after);
 }
 
+TEST(FilesTest, TouchMovesTheTimeAndLeavesEveryByte) {
+  TempDir d;
+  std::string bytes(5000, 'x');
+  bytes[100] = '\0';
+  std::string f = d.Write("Script.conf", bytes);
+  FileTime old = FileTimeFromUnix(1577836800);  // 2020-01-01
+  ASSERT_TRUE(SetLastWriteTime(f, old));
+  struct stat st {};
+  stat(f.c_str(), &st);
+  FileTime before = SystemTimeAsFileTime() - 20000000;
+  ASSERT_TRUE(TouchFile(f));
+  EXPECT_GE(GetFileInfo(f)->lastWriteTime, before);
+  EXPECT_EQ(ReadBytes(f), bytes);
+  struct stat after {};
+  stat(f.c_str(), &after);
+  EXPECT_EQ(after.st_ino, st.st_ino);
+  EXPECT_FALSE(TouchFile(d / "absent.conf"));
+  EXPECT_FALSE(FileExists(d / "absent.conf"));
+  EXPECT_FALSE(TouchFile(d.path()));
+  ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(TouchFile(d / "fifo"));  // and does not wait for a reader
+  chmod(f.c_str(), 0444);
+  if (access(f.c_str(), W_OK) != 0) {  // root may write anyway
+    ASSERT_TRUE(SetLastWriteTime(f, old));
+    EXPECT_FALSE(TouchFile(f));
+    EXPECT_EQ(GetFileInfo(f)->lastWriteTime, old);
+  }
+}
+
 TEST(FilesTest, SearchPathLooksInFoldersInOrder) {
   TempDir d;
   CreateDirectory(d / "a");

@@ -34,6 +34,17 @@ int GetProfileInt(std::string_view file, std::string_view section, std::string_v
 bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
                         std::optional<std::string_view> value);
 
+// One key of a write of several at once (value nullopt removes the key).
+struct ProfileEntry {
+  std::string section;
+  std::string key;
+  std::optional<std::string> value;
+};
+
+// Sets every entry, in order, in one replacement of the file: a crash or a reader sees all of
+// them or none. false (the file left as it was) when one of them cannot be written.
+bool WriteProfileStrings(std::string_view file, const std::vector<ProfileEntry>& entries);
+
 // Removes a whole section. false when the file cannot be written.
 bool DeleteProfileSection(std::string_view file, std::string_view section);
 

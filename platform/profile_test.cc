@@ -155,5 +155,28 @@ TEST(ProfileTest, ConcurrentWritersLoseNothing) {
   EXPECT_EQ(GetProfileInt(path, "B", "k39", -1), 39);
 }
 
+TEST(ProfileTest, SeveralKeysAreWrittenInOneReplacementOrNotAtAll) {
+  TempDir d;
+  std::string before = "; tuning\r\n[ACTION]\r\ncka_min=3\r\ncka_max=5\r\n[AUTRES]\r\nX=1\r\n";
+  std::string path = d.Write("loop.regul", before);
+  struct stat st {};
+  stat(path.c_str(), &st);
+  ASSERT_TRUE(WriteProfileStrings(path, {{"ACTION", "cka_min", "2.0"},
+                                         {"APPROCHE", "cka_Approche", "3.0"},
+                                         {"AUTRES", "TReg_min", "10.0"},
+                                         {"AUTRES", "X", std::nullopt}}));
+  EXPECT_EQ(ReadBytes(path),
+            "; tuning\r\n[ACTION]\r\ncka_min=2.0\r\ncka_max=5\r\n[AUTRES]\r\nTReg_min=10.0\r\n"
+            "[APPROCHE]\r\ncka_Approche=3.0\r\n");
+  struct stat after {};
+  stat(path.c_str(), &after);
+  EXPECT_NE(after.st_ino, st.st_ino) << "replaced, not written in place";
+  EXPECT_EQ(FindFiles(d / "*").size(), 1u);
+  // One entry that cannot be written: none of them is.
+  std::string written = ReadBytes(path);
+  EXPECT_FALSE(WriteProfileStrings(path, {{"ACTION", "cka_min", "9"}, {"ACTION", "cka_max", "1\n[X]"}}));
+  EXPECT_EQ(ReadBytes(path), written);
+}
+
 }  // namespace
 }  // namespace plat

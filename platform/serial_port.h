@@ -109,8 +109,12 @@ class SerialPort {
   const std::string& Device() const { return device_; }
 
   bool GetCommState(Dcb* dcb) const;
-  // Applies the whole block; false (nothing changed) when the line cannot take it.
+  // Applies the whole block; false (nothing changed) when the line cannot take it: settings no
+  // line can run with (LineSettingsProblem), or a rate this device cannot set. Rates beyond the
+  // classic table (14400, 56000, 128000 ...) are set as such where the device supports it.
+  // StateError() then says why, naming the setting.
   bool SetCommState(const Dcb& dcb);
+  const std::string& StateError() const { return stateError_; }
   bool SetCommTimeouts(const CommTimeouts& t);
   bool GetCommTimeouts(CommTimeouts* t) const;
   // Queue sizes are the kernel's; accepted and ignored.
@@ -143,6 +147,7 @@ class SerialPort {
   uint32_t mask_ = 0;
   bool kernelRs485_ = false;
   LineErrorLatch errors_;
+  std::string stateError_;
 };
 
 }  // namespace plat

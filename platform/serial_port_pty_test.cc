@@ -85,6 +85,56 @@ TEST_F(SerialPortPty, DefinitionReachesTheLine) {
   }
 }
 
+// Windows takes any rate a device can run at; the classic termios table lacks many of them.
+TEST_F(SerialPortPty, RatesOutsideTheClassicTableReachTheLine) {
+  for (uint32_t rate : {14400u, 56000u, 128000u, 9600u}) {
+    SCOPED_TRACE(rate);
+    SerialPort p = OpenConfigured("COM3", std::to_string(rate) + ",N,8,1");
+    ASSERT_TRUE(p.Valid());
+    uint32_t onLine = 0;
+    ASSERT_TRUE(line_->LineSpeed(&onLine));
+    EXPECT_EQ(onLine, rate);
+    Dcb got;
+    ASSERT_TRUE(p.GetCommState(&got));
+    EXPECT_EQ(got.baudRate, rate);
+  }
+}
+
+// Texts that parse but that no line runs with are refused when the port is configured, with a
+// reason naming the setting, and the line keeps what it had.
+TEST_F(SerialPortPty, SettingsTheLineCannotTakeAreRefusedWholeWithTheirReason) {
+  struct Case {
+    const char* def;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"24,s,8,1.5", "1.5 stop bits with 8 data bits"},
+      {"baud=19200 data=7 stop=1.5", "1.5 stop bits with 7 data bits"},
+      {"96,N,5,2", "2 stop bits with 5 data bits"},
+      {"0,N,8,1", "a baud rate of 0"},
+  };
+  SerialPort p = OpenConfigured("COM3", "48,N,8,2");
+  ASSERT_TRUE(p.Valid());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.def);
+    Dcb d;
+    ASSERT_TRUE(p.GetCommState(&d));
+    ASSERT_TRUE(BuildCommDCB(c.def, &d));
+    EXPECT_FALSE(p.SetCommState(d));
+    EXPECT_NE(p.StateError().find(c.reason), std::string::npos) << p.StateError();
+    termios t{};
+    ASSERT_TRUE(line_->LineSettings(&t));
+    EXPECT_EQ(cfgetospeed(&t), B4800);
+    EXPECT_NE(t.c_cflag & CSTOPB, 0u);
+    ASSERT_TRUE(p.GetCommState(&d));
+    EXPECT_EQ(d.baudRate, 4800u);
+  }
+  Dcb five;
+  ASSERT_TRUE(p.GetCommState(&five));
+  ASSERT_TRUE(BuildCommDCB("96,N,5,1.5", &five));
+  EXPECT_TRUE(p.SetCommState(five)) << p.StateError();
+}
+
 TEST_F(SerialPortPty, PortTwelveOpensOnlyInTheDeviceNamespaceForm) {
   EXPECT_FALSE(SerialPort::Open("COM12").Valid());
   SerialPort p = OpenConfigured("\\\\.\\COM12", "96,N,8,1");

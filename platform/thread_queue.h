@@ -51,6 +51,10 @@ bool PeekMessage(Msg* out, bool remove);
 // 0 and later posts fail. Returns false when tid has no queue.
 bool CloseMessageQueue(ThreadId tid);
 
+// Removes the queues of this process's running threads (posts to them fail from then on), for a
+// process that ends without its threads ending first (ExitProcess).
+void RemoveOwnMessageQueues();
+
 // Number of messages waiting in thread tid's queue, or -1 when it has none.
 int PendingMessages(ThreadId tid);
 

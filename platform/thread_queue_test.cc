@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/instance.h"
+#include "platform/process.h"
 #include "platform/instance_test_support.h"
 
 namespace {
@@ -199,6 +201,31 @@ TEST(ThreadQueue, AThreadsQueueEndsWithIt) {
   }).join();
   EXPECT_FALSE(QueueObjectExists(tid));
   EXPECT_FALSE(plat::PostThreadMessage(tid, kData, 1, 2));
+}
+
+// A process that ends at once (ExitProcess, from any thread, no destructors) removes the queues
+// of all its threads, also of those still running.
+TEST(ThreadQueue, AProcessEndingAtOnceRemovesEveryQueueOfItsThreads) {
+  Channel tids;
+  Child child([&]() -> int {
+    plat::EnsureMessageQueue();
+    std::atomic<bool> ready{false};
+    std::thread other([&] {
+      plat::EnsureMessageQueue();
+      tids.Send(plat::GetCurrentThreadId());
+      ready = true;
+      for (;;) plat::Sleep(1000);
+    });
+    while (!ready) plat::Sleep(1);
+    tids.Send(plat::GetCurrentThreadId());
+    plat::ExitProcess(7);
+  });
+  uint64_t a = 0, b = 0;
+  ASSERT_TRUE(tids.Receive(&a));
+  ASSERT_TRUE(tids.Receive(&b));
+  EXPECT_EQ(child.Wait(), 7);
+  EXPECT_FALSE(QueueObjectExists(a));
+  EXPECT_FALSE(QueueObjectExists(b));
 }
 
 TEST(ThreadQueue, PostsToAKilledProcessFailAndItsQueueIsRemoved) {

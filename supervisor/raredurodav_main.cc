@@ -8,8 +8,10 @@
 #include <string>
 
 #include "chanmgr/chanmgr.h"
+#include "platform/instance.h"
 #include "platform/named_event.h"
 #include "platform/pipe.h"
+#include "platform/process.h"
 #include "platform/thread_queue.h"
 #include "platform/threads.h"
 #include "supervisor/supervisor.h"
@@ -32,11 +34,6 @@ const char kUsage[] =
     "  %s/pipe_credentials\n"
     "(readable by its owner only; add a pair with: Linknet --add-login USER).\n";
 
-[[noreturn]] void End(int code) {
-  std::fflush(nullptr);
-  _exit(code);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +45,11 @@ int main(int argc, char** argv) {
   supervisor::EnterProgramDirectory();
   char eventName[64];
   plat::NamedEvent tick = plat::NamedEvent::Open(GetEventString(501, eventName));
-  if (!tick.Valid()) End(1);  // the variable manager is not running
+  if (!tick.Valid()) {
+    std::fprintf(stderr, "Raredurodav: no variable manager runs for instance \"%s\" (start chanmgrd first)\n",
+                 plat::InstanceName().c_str());
+    plat::ExitProcess(1);
+  }
   plat::EnsureMessageQueue();
   uint32_t mainThread = plat::GetCurrentThreadId();
 
@@ -67,13 +68,15 @@ int main(int argc, char** argv) {
   plat::StartThread([&sv] { sv.ScanThread(); });
   plat::StartThread([&sv, &tick] {
     while (tick.Wait() == plat::WaitResult::Signaled) sv.PollTick();
+    SetError("the variable manager ended", true);
+    plat::ExitProcess(1);
   });
 
   sv.OpenLoopVariables();
   plat::Msg m;
   while (plat::GetMessage(&m) > 0) {
     int code = sv.Dispatch(m);
-    if (code != supervisor::kKeepRunning) End(code);
+    if (code != supervisor::kKeepRunning) plat::ExitProcess(code);
   }
-  End(0);
+  plat::ExitProcess(0);
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "ui/dialog.h"
@@ -45,6 +46,9 @@ void PlaceWindow(Dialog& d, int screenW, int screenH);
 
 std::unique_ptr<Backend> MakeHeadlessBackend();
 std::unique_ptr<Backend> MakeFltkBackend();  // null when no display can be opened
+// The next scripted answer of a window or box, taken out of the script (see headless.h);
+// nullopt when none is left. Any thread.
+std::optional<int> TakeScriptedAnswer();
 // Writes a line to stderr and to $QR_UI_LOG.
 void LogUi(std::string_view line);
 

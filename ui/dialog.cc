@@ -94,18 +94,56 @@ bool Dialog::Open(bool modal) {
     openFlag_ = true;
   }
   waitCv_.notify_all();
-  if (modal && TheBackend().Kind() == BackendKind::Headless && !headless::Driven()) {
-    // Nobody will answer: close once what the window posted to itself has run.
+  if (modal) AwaitAnswer();
+  return true;
+}
+
+// A modal window of a process whose windows no test drives: its scripted answer, or Cancel when
+// nobody can answer (headless), once what it posted to itself has run.
+void Dialog::AwaitAnswer() {
+  if (headless::Driven()) return;
+  std::optional<int> answer = TakeScriptedAnswer();
+  if (!answer && TheBackend().Kind() != BackendKind::Headless) return;  // the user answers
+  auto alive = alive_;
+  uint64_t gen = generation_;
+  TheBackend().Post([alive, gen, answer] {
+    if (Dialog* d = *alive; d && d->open_ && d->generation_ == gen) d->ApplyAnswer(answer);
+  });
+}
+
+void Dialog::ApplyAnswer(std::optional<int> answer) {
+  if (blocked) {
+    // A modal window it opened answers first; a look again shortly costs nothing.
     auto alive = alive_;
     uint64_t gen = generation_;
-    TheBackend().Post([alive, gen] {
-      Dialog* d = *alive;
-      if (!d || !d->open_ || d->generation_ != gen) return;
-      LogUi("window\t" + d->tpl_.caption + "\tclosed: no display");
-      d->EndWindow(IDCANCEL);
+    auto timer = std::make_shared<uint64_t>(0);
+    *timer = TheBackend().AddTimer(10, [alive, gen, answer, timer] {
+      TheBackend().RemoveTimer(*timer);
+      if (Dialog* d = *alive; d && d->open_ && d->generation_ == gen) d->ApplyAnswer(answer);
     });
+    return;
   }
-  return true;
+  if (!answer) {
+    LogUi("window\t" + tpl_.caption + "\tclosed: no display");
+    EndWindow(IDCANCEL);
+    return;
+  }
+  LogUi("window\t" + tpl_.caption + "\tanswered " + std::to_string(*answer));
+  Answer(*answer);
+  if (open_) AwaitAnswer();  // its program kept it open: the next answer
+}
+
+void Dialog::Answer(int code) {
+  Ui([&] {
+    ControlState* c = Find(code);
+    Kind k = c ? c->def.kind : Kind::Static;
+    if (k == Kind::Button || k == Kind::CheckBox || k == Kind::Radio)
+      Click(code);
+    else if (Lookup(Notify::Command, code) || code == IDOK || code == IDCANCEL)
+      Dispatch(Notify::Command, code);
+    else if (open_)
+      CloseWindow(code);
+  });
 }
 
 int Dialog::Execute() {

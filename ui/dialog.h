@@ -174,6 +174,10 @@ class Dialog {
   void MoveTrackbar(int id, int pos);
   // Moves the keyboard focus (KillFocus to the old control, SetFocus to the new).
   void ClickInto(int id);
+  // Answers the window as a scripted answer does: clicks the button, check box or radio button
+  // of that id when there is one, else runs that command when the table has it (IDOK and
+  // IDCANCEL always), else closes the window with code through CloseWindow.
+  void Answer(int code);
 
   // --- for backends and bound controls (UI thread) ---
   const DialogTemplate& Template() const { return tpl_; }
@@ -209,6 +213,8 @@ class Dialog {
   };
   const Handler* Lookup(Notify code, int id) const;
   bool Open(bool modal);
+  void AwaitAnswer();
+  void ApplyAnswer(std::optional<int> answer);
   void EndWindow(int code);
   void Changed(int index);
   void WindowChanged();

@@ -209,6 +209,22 @@ class Focusing : public W, public Bound {
 class Trackbar : public Fl_Slider, public Bound {
  public:
   Trackbar(int x, int y, int w, int h) : Fl_Slider(x, y, w, h) {}
+  // The arrows are the slider's own; Home, End and the page keys move as on a trackbar (a page
+  // is a fifth of the range).
+  int handle(int e) override {
+    if (e == FL_KEYBOARD) {
+      const ControlState& s = State();
+      int page = std::max(1, (s.rangeMax - s.rangeMin) / 5);
+      switch (Fl::event_key()) {
+        case FL_Home: return Move(s.rangeMin);
+        case FL_End: return Move(s.rangeMax);
+        case FL_Page_Up: return Move(s.pos - page);
+        case FL_Page_Down: return Move(s.pos + page);
+        default: break;
+      }
+    }
+    return Fl_Slider::handle(e);
+  }
   void draw() override {
     Fl_Slider::draw();
     const ControlState& s = State();
@@ -227,6 +243,12 @@ class Trackbar : public Fl_Slider, public Bound {
         fl_line(p, y() + h() - 4, p, y() + h() - 1);
       }
     }
+  }
+
+ private:
+  int Move(int pos) {
+    d->MoveTrackbar(Id(), pos);  // the model keeps it within the range
+    return 1;
   }
 };
 

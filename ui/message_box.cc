@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <deque>
 #include <mutex>
-#include <sstream>
 #include <utility>
 
 #include "ui/backend.h"
@@ -15,32 +12,9 @@ namespace ui {
 namespace {
 
 std::mutex g_mu;
-std::deque<int> g_script;
-bool g_scriptLoaded = false;
 std::function<int(const headless::BoxRecord&)> g_handler;
 std::vector<headless::BoxRecord> g_boxes;
 std::atomic<bool> g_driven{false};
-
-int AnswerId(const std::string& word) {
-  static const std::pair<const char*, int> names[] = {
-      {"ok", IDOK}, {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
-      {"ignore", IDIGNORE}, {"yes", IDYES}, {"no", IDNO}};
-  for (auto& [n, id] : names)
-    if (word == n) return id;
-  return std::atoi(word.c_str());
-}
-
-// $QR_UI_ANSWERS, once, ahead of anything scripted in the program.
-void LoadScript() {
-  if (g_scriptLoaded) return;
-  g_scriptLoaded = true;
-  const char* env = std::getenv("QR_UI_ANSWERS");
-  if (!env) return;
-  std::stringstream ss(env);
-  std::string word;
-  while (std::getline(ss, word, ','))
-    if (int id = AnswerId(word); id > 0) g_script.push_back(id);
-}
 
 std::string Escaped(std::string_view s) {
   std::string out;
@@ -53,18 +27,15 @@ std::string Escaped(std::string_view s) {
   return out;
 }
 
-int ScriptedAnswer(const headless::BoxRecord& rec, const BoxButtons& b) {
+int HeadlessAnswer(const headless::BoxRecord& rec, const BoxButtons& b) {
   std::unique_lock<std::mutex> lock(g_mu);
   if (g_handler) {
     auto h = g_handler;
     lock.unlock();
     return h(rec);
   }
-  LoadScript();
-  if (g_script.empty()) return b.defaultId;
-  int a = g_script.front();
-  g_script.pop_front();
-  return a;
+  lock.unlock();
+  return TakeScriptedAnswer().value_or(b.defaultId);
 }
 
 const char* IconName(unsigned style) {
@@ -172,7 +143,9 @@ int MessageBox(Dialog* owner, std::string_view text, std::string_view caption, u
   headless::BoxRecord rec{std::string(text), cap, style, 0};
   BoxButtons b = ButtonsOf(style);
   if (ActiveBackend() == BackendKind::Headless) {
-    rec.answer = ScriptedAnswer(rec, b);
+    rec.answer = HeadlessAnswer(rec, b);
+  } else if (std::optional<int> scripted = TakeScriptedAnswer()) {
+    rec.answer = *scripted;  // an unattended run: the box is not shown
   } else {
     BoxDialog box(owner, BoxTemplate(text, cap, style), b);
     rec.answer = box.Execute();
@@ -188,12 +161,6 @@ namespace headless {
 
 void SetDriven(bool driven) { g_driven = driven; }
 bool Driven() { return g_driven; }
-
-void ScriptAnswers(std::vector<int> answers) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  LoadScript();
-  g_script.assign(answers.begin(), answers.end());
-}
 
 void SetBoxHandler(std::function<int(const BoxRecord&)> handler) {
   std::lock_guard<std::mutex> lock(g_mu);

@@ -1,27 +1,8 @@
 #include "webgate/query_string.h"
 
-#include <cfloat>
-#include <charconv>
-#include <cmath>
-#include <optional>
+#include "platform/number_text.h"
 
 namespace webgate {
-namespace {
-
-// from_chars reads numbers the same way whatever the process locale is. It takes no '+' sign,
-// which a number written by hand may have.
-std::optional<float> ParseValue(std::string_view text) {
-  if (text.starts_with('+') && !text.substr(1).starts_with('-')) text.remove_prefix(1);
-  double v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) ||
-      std::fabs(v) > FLT_MAX) {
-    return std::nullopt;
-  }
-  return static_cast<float>(v);
-}
-
-}  // namespace
 
 std::vector<QueryWrite> ParseQueryWrites(std::string_view uri) {
   std::vector<QueryWrite> writes;
@@ -33,7 +14,7 @@ std::vector<QueryWrite> ParseQueryWrites(std::string_view uri) {
     std::string_view pair = rest.substr(0, amp);
     size_t eq = pair.find('=');
     if (eq == std::string_view::npos) break;
-    if (auto v = ParseValue(pair.substr(eq + 1))) {
+    if (auto v = plat::ParseFiniteFloat(pair.substr(eq + 1))) {
       writes.push_back({std::string(pair.substr(0, eq)), *v});
     }
     if (amp == std::string_view::npos) break;

@@ -1,70 +1,22 @@
 #include "drivers/hygrolog/answer_decode.h"
 
-#include <charconv>
 #include <cmath>
-#include <limits>
+
+#include "platform/number_text.h"
 
 namespace hygrolog {
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-size_t SkipDigits(std::string_view t, size_t i) {
-  while (i < t.size() && IsDigit(t[i])) ++i;
-  return i;
-}
-
-// The length of the number at the start of t (after its sign), 0 when there is none.
-size_t NumberLength(std::string_view t) {
-  size_t i = SkipDigits(t, 0);
-  size_t mantissaDigits = i;
-  if (i < t.size() && t[i] == '.') {
-    size_t after = SkipDigits(t, i + 1);
-    mantissaDigits += after - i - 1;
-    i = after;
-  }
-  if (mantissaDigits == 0) return 0;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    size_t e = i + 1;
-    if (e < t.size() && (t[e] == '+' || t[e] == '-')) ++e;
-    size_t end = SkipDigits(t, e);
-    if (end > e) i = end;  // an exponent without digits is not part of the number
-  }
-  return i;
-}
 
 // The number after the first occurrence of `key`, `skip` characters further; false when
 // the key is absent.
 bool FieldAfter(std::string_view text, std::string_view key, size_t skip, double* value) {
   size_t at = text.find(key);
   if (at == std::string_view::npos) return false;
-  *value = ReadDecimal(text.substr(at + skip));
+  *value = plat::ReadLeadingDecimal(text.substr(at + skip));
   return true;
 }
 
 }  // namespace
-
-double ReadDecimal(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::string_view rest = text.substr(i);
-  size_t length = NumberLength(rest);
-  if (length == 0) return 0;
-  // strtod would follow the process locale's decimal point; the instrument always writes '.'.
-  double value = 0;
-  auto r = std::from_chars(rest.data(), rest.data() + length, value, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Too large becomes infinite, too small zero, as strtod gives them.
-    std::string_view number = rest.substr(0, length);
-    size_t e = number.find_first_of("eE");  // a digit always follows it
-    bool huge = e != std::string_view::npos && number[e + 1] != '-';
-    value = huge ? std::numeric_limits<double>::infinity() : 0.0;
-  }
-  return negative ? -value : value;
-}
 
 bool DecodeAnswer(std::string_view text, Measurement* out) {
   double humidity = 0, temperature = 0;

@@ -14,9 +14,4 @@ struct Measurement {
 // temperature field is missing, or the temperature does not fit a float (a garbled line).
 bool DecodeAnswer(std::string_view text, Measurement* out);
 
-// A decimal number as the instrument writes it: blanks skipped, an optional sign, digits with an
-// optional point and exponent, up to the first character that cannot belong to it. 0 when no
-// digit starts there. Never reads "inf", "nan" or hexadecimal forms.
-double ReadDecimal(std::string_view text);
-
 }  // namespace hygrolog

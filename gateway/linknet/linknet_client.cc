@@ -7,6 +7,7 @@
 
 #include "gateway/gateway.h"
 #include "gateway/linknet/linknet.h"
+#include "platform/process.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/thread_queue.h"
@@ -16,11 +17,6 @@
 namespace linknet {
 
 namespace {
-
-[[noreturn]] void End(int code) {
-  std::fflush(nullptr);
-  _exit(code);
-}
 
 // The error box, and its text in the journal for whoever reads it later.
 void ShowBox(const std::string& text, const std::string& caption) {
@@ -37,7 +33,7 @@ bool SharedFlag(int index) { return index >= 0 && index < GetMAXVAR() && GetPtrV
 
 void ShowBoxAndExit(const std::string& text, const std::string& caption, int code) {
   ShowBox(text, caption);
-  End(code);
+  plat::ExitProcess(code);
 }
 
 Client::Client(std::string remote, bool french) : remote_(std::move(remote)), french_(french) {}
@@ -56,7 +52,7 @@ void Client::ShowLinkError(const std::string& text, int code) {
   }).detach();
   ShowBox(text, remote_);
   WriteCloseAll();
-  End(code);
+  plat::ExitProcess(code);
 }
 
 void Client::RegisterShared() {
@@ -161,12 +157,12 @@ void Client::MessageLoop() {
     std::lock_guard<std::mutex> lock(lock_);
     if (index == closeAll_) {
       pipe_.Close();
-      End(kExitDone);
+      plat::ExitProcess(kExitDone);
     }
     std::string request;
     if (gateway::FormatSetRequest(index, &request, 0)) gateway::SendSetRequest(pipe_, request);
   }
-  End(kExitDone);
+  plat::ExitProcess(kExitDone);
 }
 
 void Client::Run() {

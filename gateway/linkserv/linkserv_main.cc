@@ -12,6 +12,7 @@
 #include "gateway/admin.h"
 #include "gateway/gateway.h"
 #include "gateway/server_session.h"
+#include "platform/process.h"
 #include "platform/clock.h"
 #include "platform/pipe.h"
 #include "platform/thread_queue.h"
@@ -57,11 +58,6 @@ void ConnectionThread(plat::PipeServer* server, int instance) {
   }
 }
 
-[[noreturn]] void End(int code) {
-  std::fflush(nullptr);
-  _exit(code);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,7 +86,7 @@ int main(int argc, char** argv) {
     std::string text = "Linkserv: the gateway pipe cannot be created: " +
                        plat::PipeErrorText(err) + " (error " + std::to_string(int(err)) + ")";
     SetErrMess(text.c_str());
-    End(1);
+    plat::ExitProcess(1);
   }
   AddJournal(0, "Linkserv: gateway pipe VOXWIN ready", false);
   for (int i = 0; i < gateway::kPipeInstances; ++i)
@@ -102,5 +98,5 @@ int main(int argc, char** argv) {
   while (plat::GetMessage(&msg) > 0) {
     if (msg.message == kMsgChange && int(msg.wParam) == closeAll) break;
   }
-  End(0);
+  plat::ExitProcess(0);
 }

@@ -275,6 +275,16 @@ bool SetLastWriteTime(std::string_view path, FileTime t) {
   return utimensat(AT_FDCWD, NativePath(path).c_str(), times, 0) == 0;
 }
 
+bool TouchFile(std::string_view path) {
+  // Non-blocking, so that a FIFO without reader fails at once instead of waiting for one.
+  int fd = open(NativePath(path).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && futimens(fd, nullptr) == 0;
+  close(fd);
+  return ok;
+}
+
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   std::string src = NativePath(from), dst = NativePath(to);
   int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);

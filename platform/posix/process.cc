@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/thread_queue.h"
 
 extern char** environ;
 
@@ -296,6 +298,12 @@ std::string ModuleBaseName() {
   std::string base = f.substr(f.find_last_of('/') + 1);
   size_t dot = base.find_last_of('.');
   return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+[[noreturn]] void ExitProcess(int code) {
+  std::fflush(nullptr);
+  RemoveOwnMessageQueues();
+  _exit(code);
 }
 
 }  // namespace plat

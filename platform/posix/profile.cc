@@ -136,6 +136,19 @@ bool WriteProfileString(std::string_view file, std::string_view section, std::st
   });
 }
 
+bool WriteProfileStrings(std::string_view file, const std::vector<ProfileEntry>& entries) {
+  return EditFile(file, [&](const std::string& text) {
+    std::optional<std::string> out = text;
+    for (const ProfileEntry& e : entries) {
+      std::optional<std::string_view> value;
+      if (e.value) value = *e.value;
+      out = profile_text::SetKey(*out, e.section, e.key, value);
+      if (!out) break;
+    }
+    return out;
+  });
+}
+
 bool DeleteProfileSection(std::string_view file, std::string_view section) {
   return EditFile(file, [&](const std::string& text) {
     return std::optional<std::string>(profile_text::DeleteSection(text, section));

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 
+#include "platform/posix/serial_speed.h"
 #include "platform/serial_port.h"
 
 namespace plat {
@@ -37,11 +40,12 @@ bool SpeedCode(uint32_t rate, speed_t* code) {
   return false;
 }
 
-uint32_t SpeedRate(speed_t code) {
+uint32_t SpeedRate(int fd, speed_t code) {
   for (const auto& b : kBauds) {
     if (b.code == code) return b.rate;
   }
-  return 9600;
+  uint32_t rate = 0;
+  return GetLineSpeed(fd, &rate) ? rate : 9600;
 }
 
 // Raw mode: no echo, no line editing, no character translation, no signals. VMIN 1 with the
@@ -53,9 +57,9 @@ void MakeRaw(termios* t) {
   t->c_cc[VTIME] = 0;
 }
 
-Dcb DcbFromTermios(const termios& t) {
+Dcb DcbFromTermios(int fd, const termios& t) {
   Dcb d;
-  d.baudRate = SpeedRate(cfgetospeed(&t));
+  d.baudRate = SpeedRate(fd, cfgetospeed(&t));
   switch (t.c_cflag & CSIZE) {
     case CS5: d.byteSize = 5; break;
     case CS6: d.byteSize = 6; break;
@@ -73,14 +77,14 @@ Dcb DcbFromTermios(const termios& t) {
   return d;
 }
 
-bool TermiosFromDcb(const Dcb& d, termios* t) {
-  speed_t speed;
-  if (!SpeedCode(d.baudRate, &speed)) return false;
+// A rate outside the table is set afterwards through SetLineSpeed; the table's 9600 stands in.
+void TermiosFromDcb(const Dcb& d, termios* t) {
+  speed_t speed = B9600;
+  SpeedCode(d.baudRate, &speed);
   MakeRaw(t);
   cfsetispeed(t, speed);
   cfsetospeed(t, speed);
   constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-  if (d.byteSize < 5 || d.byteSize > 8) return false;
   t->c_cflag = (t->c_cflag & ~CSIZE) | kSizes[d.byteSize - 5];
   t->c_cflag &= ~(PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   t->c_iflag &= ~(INPCK | IXON | IXOFF);
@@ -97,7 +101,6 @@ bool TermiosFromDcb(const Dcb& d, termios* t) {
   if (d.outxCtsFlow || d.rtsControl == RtsControl::Handshake) t->c_cflag |= CRTSCTS;
   if (d.outX) t->c_iflag |= IXON;
   if (d.inX) t->c_iflag |= IXOFF;
-  return true;
 }
 
 // glibc reads the settings back and reports EINVAL when the kernel changed the size or parity it
@@ -149,7 +152,7 @@ SerialPort SerialPort::Open(std::string_view name) {
     close(fd);
     return p;
   }
-  Dcb current = DcbFromTermios(t);
+  Dcb current = DcbFromTermios(fd, t);
   MakeRaw(&t);
   if (tcsetattr(fd, TCSANOW, &t) != 0) {
     close(fd);
@@ -178,10 +181,22 @@ bool SerialPort::GetCommState(Dcb* dcb) const {
 }
 
 bool SerialPort::SetCommState(const Dcb& dcb) {
-  if (fd_ < 0) return false;
-  termios t{};
-  if (tcgetattr(fd_, &t) != 0 || !TermiosFromDcb(dcb, &t) || !ApplyTermios(fd_, t))
+  stateError_.clear();
+  if (fd_ < 0) return (stateError_ = "the port is not open"), false;
+  stateError_ = LineSettingsProblem(dcb);
+  if (!stateError_.empty()) return (stateError_ = device_ + " cannot run with " + stateError_), false;
+  termios before{};
+  if (tcgetattr(fd_, &before) != 0) return (stateError_ = device_ + ": " + strerror(errno)), false;
+  termios t = before;
+  TermiosFromDcb(dcb, &t);
+  speed_t code;
+  bool classic = SpeedCode(dcb.baudRate, &code);
+  if (!ApplyTermios(fd_, t)) return (stateError_ = device_ + ": " + strerror(errno)), false;
+  if (!classic && !SetLineSpeed(fd_, dcb.baudRate)) {
+    tcsetattr(fd_, TCSANOW, &before);  // nothing of the block stays half applied
+    stateError_ = device_ + " cannot run at " + std::to_string(dcb.baudRate) + " baud";
     return false;
+  }
   dcb_ = dcb;
   ApplyModemLines(dcb);
   return true;

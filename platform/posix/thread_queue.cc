@@ -227,11 +227,31 @@ thread_local ThreadId tTid = 0;
 // Whether this process has swept yet; a forked child is a process of its own.
 std::atomic<bool> gSwept{false};
 
+// The threads of this process that have a ring, so that an end through ExitProcess (no thread
+// destructors run) can remove the rings.
+constexpr int kRememberedRings = 256;
+std::atomic<ThreadId> gOwnRings[kRememberedRings];
+
+void RememberRing(ThreadId tid) {
+  for (auto& slot : gOwnRings) {
+    ThreadId empty = 0;
+    if (slot.compare_exchange_strong(empty, tid)) return;
+  }
+}
+
+void ForgetRing(ThreadId tid) {
+  for (auto& slot : gOwnRings) {
+    ThreadId mine = tid;
+    if (slot.compare_exchange_strong(mine, 0)) return;
+  }
+}
+
 void ForkPrepare() { Peers().LockForFork(); }
 void ForkParent() { Peers().UnlockAfterFork(); }
 void ForkChild() {
   tTid = 0;
   gSwept.store(false);
+  for (auto& slot : gOwnRings) slot.store(0);  // the parent's threads' rings are not ours
   Peers().UnlockAfterFork();
 }
 [[maybe_unused]] const bool kForkHandlers = pthread_atfork(ForkPrepare, ForkParent, ForkChild) == 0;
@@ -268,6 +288,7 @@ struct OwnQueue {
     r->magic.store(kRingMagic, std::memory_order_release);
     map = made;
     tid = self;
+    RememberRing(self);
   }
 
   void Remove() {
@@ -279,6 +300,7 @@ struct OwnQueue {
       pthread_mutex_unlock(&r->postLock);
     }
     if (posix::NamesObject(QueueName(tid), map)) shm_unlink(QueueName(tid).c_str());
+    ForgetRing(tid);
     pthread_mutex_unlock(&r->ownerLock);  // before unmapping: it is on this thread's robust list
     posix::UnmapShm(map);
   }
@@ -328,6 +350,14 @@ bool PostThreadMessage(ThreadId tid, uint32_t message, uint64_t wParam, int64_t 
 }
 
 int GetMessage(Msg* out) { return GetMessageTimeout(out, kNoTimeout); }
+
+void RemoveOwnMessageQueues() {
+  for (auto& slot : gOwnRings) {
+    ThreadId tid = slot.exchange(0);
+    // The thread still runs (it would have forgotten its ring otherwise): its TID is ours.
+    if (tid != 0) shm_unlink(QueueName(tid).c_str());
+  }
+}
 
 int GetMessageTimeout(Msg* out, uint32_t timeoutMs) {
   Ring* r = OwnRing();

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/clock.h"
+#include "platform/posix/serial_speed.h"
 
 namespace plat::testing {
 
@@ -99,6 +100,8 @@ bool PtyLine::WriteGarbage(size_t count, uint32_t seed) {
 }
 
 bool PtyLine::LineSettings(termios* t) const { return keeper_ >= 0 && tcgetattr(keeper_, t) == 0; }
+
+bool PtyLine::LineSpeed(uint32_t* rate) const { return keeper_ >= 0 && GetLineSpeed(keeper_, rate); }
 
 void PtyLine::Hangup() {
   if (master_ >= 0) close(master_);

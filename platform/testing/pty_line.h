@@ -41,6 +41,8 @@ class PtyLine {
 
   // The line settings the port side has set (speed, size, parity, stop bits).
   bool LineSettings(termios* t) const;
+  // The output rate the line is set to, also one outside the classic table.
+  bool LineSpeed(uint32_t* rate) const;
 
   // The device disappears: the far end closes and the link goes away (reads of the port side
   // fail with a hang-up). Restore brings a new line back under the same link.

@@ -83,6 +83,65 @@ TEST_F(ChanctlTool, ExitCodesTellNotFoundFromBadUsage) {
   }
 }
 
+// Options in either place, "--" before a value that begins with '-', and what the table cannot
+// hold refused with exit code 2 rather than changed on the way.
+TEST_F(ChanctlTool, OptionsAnywhereAndValuesTheTableCannotHoldAreRefused) {
+  ASSERT_EQ(RunChanctl({"create", "Num", "num"}).code, 0);
+  ASSERT_EQ(RunChanctl({"create", "Txt", "text"}).code, 0);
+  ASSERT_EQ(RunChanctl({"create", "Porte", "onoff"}).code, 0);
+  ASSERT_EQ(RunChanctl({"set", "Num", "123456789"}).code, 0);
+  EXPECT_EQ(RunChanctl({"get", "-j", "Num"}).out,
+            "{\"name\":\"Num\",\"type\":\"num\",\"value\":123456792,\"state\":1}\n");
+  EXPECT_EQ(RunChanctl({"set", "Num", "-5"}).code, 0) << "a negative number is a value";
+  EXPECT_EQ(RunChanctl({"get", "Num"}).out, "Num = -5\n");
+  EXPECT_EQ(RunChanctl({"set", "Txt", "--", "-h"}).code, 0);
+  EXPECT_EQ(RunChanctl({"get", "Txt"}).out, "Txt = -h\n");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{"-x", "list"}, 2},
+      {{"get", "Num", "--frob"}, 2},
+      {{"set", "Num", "nan"}, 2},
+      {{"set", "Num", "inf"}, 2},
+      {{"set", "Num", "0x10"}, 2},
+      {{"set", "Num", "1e39"}, 2},
+      {{"set", "Num", "1", "--ramp", "nan", "5"}, 2},
+      {{"set", "Num", "1", "--ramp", "1e39", "5"}, 2},
+      {{"set", "Porte", "5"}, 2},
+      {{"create", "日本語", "num"}, 2},
+      {{"set", "Txt", "température 日本"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& a : c.args) what += a + " ";
+    EXPECT_EQ(RunChanctl(c.args).code, c.code) << what;
+  }
+  EXPECT_EQ(RunChanctl({"get", "Num"}).out, "Num = -5\n") << "nothing was written";
+  EXPECT_EQ(RunChanctl({"get", "Txt"}).out, "Txt = -h\n");
+  EXPECT_EQ(SearchV("???"), kErrNotFound);
+  EXPECT_EQ(RunChanctl({"set", "Porte", "1"}).code, 0);
+  EXPECT_EQ(RunChanctl({"get", "Porte"}).out, "Porte = 1\n");
+  EXPECT_EQ(RunChanctl({"set", "Txt", "ligne 1\nligne 2"}).code, 0);
+  EXPECT_EQ(RunChanctl({"get", "Txt"}).out, "Txt = ligne 1\\nligne 2\n") << "one value a line";
+  EXPECT_EQ(RunChanctl({"set", "Txt", std::string(200, 'a')}).code, 0);
+  char text[200] = {};
+  GetV(SearchV("Txt"), text, sizeof text);
+  EXPECT_EQ(std::string(text), std::string(179, 'a')) << "cut, with a warning on stderr";
+}
+
+TEST_F(ChanctlTool, WatchShowsChangesOnlyAndEndsWithTheManager) {
+  int id = CreateV("Watched", kTypeNumeric, false);
+  ChildProcess watch({QR_BIN_DIR "/chanctl", "watch", "Watched"});
+  EXPECT_NE(watch.ReadLine().find(" Watched = 0"), std::string::npos);
+  ASSERT_TRUE(DSetVF(id, 0));  // the same value: no line
+  ASSERT_TRUE(DSetVF(id, 3));
+  EXPECT_EQ(watch.ReadLine().substr(23), " Watched = 3");
+  EXPECT_EQ(instance_.Stop(), 0);
+  EXPECT_EQ(watch.ReadLine(10000), "");
+  EXPECT_EQ(watch.Wait(), 1) << "the manager's end ends watch";
+}
+
 TEST_F(ChanctlTool, RampRenameRemoveAndParameters) {
   ASSERT_EQ(RunChanctl({"create", "Consigne", "num"}).code, 0);
   EXPECT_EQ(RunChanctl({"set", "Consigne", "10", "--ramp", "20", "60"}).code, 0);

@@ -1,5 +1,6 @@
 // A program started by a test with its standard output on a pipe, read line by line with a
-// time-out. Killed and reaped on destruction, also when the test fails.
+// time-out, and optionally its standard input on another pipe that the test writes. Killed and
+// reaped on destruction, also when the test fails.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -15,12 +16,15 @@ extern char** environ;
 
 class ChildProcess {
  public:
-  explicit ChildProcess(std::vector<std::string> argv) {
+  explicit ChildProcess(std::vector<std::string> argv, bool withInput = false) {
     int fds[2];
+    int input[2] = {-1, -1};
     if (pipe2(fds, O_CLOEXEC) != 0) return;
+    if (withInput && pipe2(input, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    if (withInput) posix_spawn_file_actions_adddup2(&fa, input[0], 0);
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -28,8 +32,11 @@ class ChildProcess {
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
     out_ = fds[0];
+    if (withInput) close(input[0]);
+    in_ = input[1];
   }
   ~ChildProcess() {
+    CloseInput();
     Kill();
     if (out_ >= 0) close(out_);
   }
@@ -37,6 +44,21 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t Pid() const { return pid_; }
+
+  // Writes to the program's standard input (withInput); false when it is closed.
+  bool Write(const std::string& bytes) {
+    for (size_t done = 0; in_ >= 0 && done < bytes.size();) {
+      ssize_t n = write(in_, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return in_ >= 0;
+  }
+  // The program reads the end of its input.
+  void CloseInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+  }
 
   // The next line without its '\n'; "" on time-out or end of output.
   std::string ReadLine(int timeoutMs = 5000) {
@@ -75,5 +97,6 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
   int out_ = -1;
+  int in_ = -1;
   std::string buffer_;
 };

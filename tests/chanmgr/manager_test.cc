@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chanmgr/chanmgr.h"
+#include "chanmgr/table.h"
 #include "chanmgr/testing/private_instance.h"
 #include "platform/named_event.h"
 #include "tests/chanmgr/child_process.h"
@@ -58,6 +65,56 @@ TEST(Manager, ASecondManagerOnTheSameInstanceIsRefused) {
   EXPECT_EQ(SearchV("Still_Here"), id) << "the running table is untouched";
 }
 
+// The one-manager rule holds per instance, not per runtime folder (cron, another log-in session
+// give another XDG_RUNTIME_DIR): the refused manager removes nothing of the running one.
+TEST(Manager, ASecondManagerWithAnotherRuntimeFolderIsRefusedAndRemovesNothing) {
+  PrivateInstance instance;
+  ASSERT_TRUE(instance.Ready());
+  int id = CreateV("Still_Here", kTypeNumeric, false);
+  ASSERT_GE(id, 0);
+  char folder[] = "/tmp/qr-other-run-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string mine = getenv("QR_RUNTIME_DIR");
+  setenv("QR_RUNTIME_DIR", folder, 1);
+  ChildProcess second({QR_BIN_DIR "/chanmgrd", "--config", instance.SettingsFile()});
+  setenv("QR_RUNTIME_DIR", mine.c_str(), 1);
+  EXPECT_EQ(second.Wait(), 1);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(SearchV("Still_Here"), id) << "the running table is untouched";
+  ChildProcess get({QR_BIN_DIR "/chanctl", "get", "Still_Here"});
+  EXPECT_EQ(get.ReadLine(), "Still_Here = 0");
+  EXPECT_EQ(get.Wait(), 0) << "new processes still find the running manager's table";
+}
+
+// A table that another user owns, or that others may read or write, is never attached to: a
+// local user could plant one every program of the instance would write into.
+TEST(Manager, ATableNotOursWithModeSixHundredIsRefused) {
+  PrivateInstance instance;
+  ASSERT_TRUE(instance.Ready());
+  ASSERT_GE(CreateManagedV("Planted", kTypeNumeric), 0);
+  std::string path = "/dev/shm" + chanmgr::TableObjectName();
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool foreignOwner;
+  };
+  std::vector<Case> cases = {{"group may write", 0660, false}, {"anyone may read", 0604, false}};
+  if (geteuid() == 0) cases.push_back({"another user's", 0600, true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    if (c.foreignOwner) {
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+    ChildProcess get({QR_BIN_DIR "/chanctl", "get", "Planted"});
+    EXPECT_EQ(get.Wait(), 1);
+    ASSERT_EQ(chown(path.c_str(), geteuid(), getegid()), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  }
+  ChildProcess get({QR_BIN_DIR "/chanctl", "get", "Planted"});
+  EXPECT_EQ(get.Wait(), 0);
+}
+
 TEST(Manager, AKilledManagersTableIsNotTakenUpByNewProcesses) {
   PrivateInstance instance;
   ASSERT_TRUE(instance.Ready());
@@ -93,9 +150,39 @@ TEST(Manager, AfterARestartOldIndexesNeverReachTheNewTable) {
 TEST(Manager, BadArgumentsAreRefusedWithUsage) {
   ChildProcess bad({QR_BIN_DIR "/chanmgrd", "--frobnicate"});
   EXPECT_EQ(bad.Wait(), 2);
+  ChildProcess noFile({QR_BIN_DIR "/chanmgrd", "--config"});
+  EXPECT_EQ(noFile.Wait(), 2);
   ChildProcess help({QR_BIN_DIR "/chanmgrd", "--help"});
   EXPECT_EQ(help.ReadLine().rfind("Usage: chanmgrd", 0), 0u);
   EXPECT_EQ(help.Wait(), 0);
+}
+
+// A settings file that cannot be used, or a journal that cannot be written, stops the start with
+// exit code 2 (the message names the file): a manager never runs on settings nobody asked for.
+TEST(Manager, UnusableSettingsOrJournalStopTheStart) {
+  char folder[] = "/tmp/qr-settings-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string dir = folder;
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::FILE* f = std::fopen((dir + "/" + name).c_str(), "w");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return dir + "/" + name;
+  };
+  const std::string cases[] = {
+      dir + "/missing.ini",
+      dir,
+      write("abc.ini", "[Table]\nMaxVar=abc\n"),
+      write("zero.ini", "[Events]\nPeriod500=0\n"),
+      write("journal.ini", "[Journal]\nFile=/proc/no/such/folder/j.journal\n"),
+  };
+  for (const std::string& config : cases) {
+    SCOPED_TRACE(config);
+    ChildProcess manager({QR_BIN_DIR "/chanmgrd", "--config", config});
+    EXPECT_EQ(manager.Wait(), 2);
+  }
+  EXPECT_EQ(GetMAXVAR(), 0) << "no table was made";
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "tests/hygrolog/hygrolog_fixture.h"
 
@@ -47,6 +51,24 @@ TEST_F(HygrologTest, ScanWithoutAnyPortFails) {
   size_t d = Start("");
   EXPECT_EQ(ExitCode(d), 1);
   EXPECT_NE(Journal().find("Aucun port s\xE9rie disponible"), std::string::npos);
+}
+
+// A driver whose variable manager is absent, or ends under it (kill -9), says why.
+TEST_F(HygrologTest, AnAbsentOrEndedManagerIsSaidOnStderrAndInTheJournal) {
+  std::string cmd = "QR_INSTANCE=qr-none-" + std::to_string(getpid()) + " \"" QR_BIN_DIR "/Hygrolog\" 2>&1";
+  FILE* out = popen(cmd.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  char buf[512] = {};
+  size_t n = fread(buf, 1, sizeof buf - 1, out);
+  EXPECT_EQ(WEXITSTATUS(pclose(out)), 1);
+  EXPECT_NE(std::string(buf, n).find("Hygrolog: no variable manager runs for instance \"qr-none-"),
+            std::string::npos) << buf;
+  Transmitter(3);
+  size_t d = Start("COM3");
+  ASSERT_GE(LoadedModule(d), 0);
+  instance_.Kill();
+  EXPECT_EQ(ExitCode(d), 1);
+  EXPECT_NE(Journal().find("] fatal: the variable manager ended"), std::string::npos) << Journal();
 }
 
 TEST_F(HygrologTest, GivenPortWithoutTransmitterStartsInErrorAndPicksItUpLater) {

@@ -1,0 +1,120 @@
+#include "platform/shared_memory.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/instance.h"
+
+namespace plat {
+namespace {
+
+bool Ours(const struct stat& st) { return st.st_uid == geteuid() && (st.st_mode & 077) == 0; }
+
+std::string Why(const std::string& name, const char* what) {
+  return what + std::string(" ") + name + ": " + std::strerror(errno);
+}
+
+// The object's owner and mode as seen through its name, for refusal messages.
+std::string Foreign(const std::string& name) {
+  struct stat st {};
+  if (stat(("/dev/shm" + name).c_str(), &st) != 0) return std::string();
+  if (st.st_uid != geteuid()) return "it belongs to user " + std::to_string(st.st_uid);
+  if (st.st_mode & 077) {
+    char mode[48];
+    std::snprintf(mode, sizeof mode, "others may use it (mode %03o)", unsigned(st.st_mode & 0777));
+    return mode;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+SharedMapping OpenSharedMemory(const std::string& name, size_t minSize) {
+  int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
+  if (fd < 0) return {};
+  struct stat st {};
+  SharedMapping map;
+  if (fstat(fd, &st) == 0 && Ours(st) && static_cast<size_t>(st.st_size) >= minSize && st.st_size > 0) {
+    void* p = mmap(nullptr, st.st_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p != MAP_FAILED) map = SharedMapping{p, static_cast<size_t>(st.st_size)};
+  }
+  close(fd);
+  return map;
+}
+
+SharedMapping CreateSharedMemory(const std::string& name, size_t size, std::string* error) {
+  int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string foreign = errno == EEXIST ? Foreign(name) : std::string();
+    *error = Why(name, "cannot create") + (foreign.empty() ? "" : " (" + foreign + ")");
+    return {};
+  }
+  SharedMapping map;
+  if (fchmod(fd, 0600) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    *error = Why(name, "cannot size");
+  } else {
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) *error = Why(name, "cannot map");
+    else map = SharedMapping{p, size};
+  }
+  close(fd);
+  if (!map) shm_unlink(name.c_str());
+  return map;
+}
+
+void UnmapSharedMemory(SharedMapping& map) {
+  if (map.addr) munmap(map.addr, map.size);
+  map = SharedMapping{};
+}
+
+void RemoveSharedMemory(const std::string& name) {
+  struct stat st {};
+  if (lstat(("/dev/shm" + name).c_str(), &st) == 0 && st.st_uid == geteuid()) shm_unlink(name.c_str());
+}
+
+InstanceSingleton::InstanceSingleton(const std::string& what) : name_(ShmName(what)) {
+  // A holder removes the object as it ends; should that happen between our open and our lock,
+  // the lock taken is on a lost object: try again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    int fd = shm_open(name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat st {}, named {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !Ours(st)) {
+      error_ = fd < 0 ? Why(name_, "cannot open") : "refusing " + name_ + ": " + Foreign(name_);
+      if (fd >= 0) close(fd);
+      return;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      char buf[16] = {};
+      holder_ = pread(fd, buf, sizeof buf - 1, 0) > 0 ? std::atoi(buf) : 0;
+      error_ = "held by another process";
+      close(fd);
+      return;
+    }
+    if (stat(("/dev/shm" + name_).c_str(), &named) == 0 && named.st_ino == st.st_ino) {
+      std::string pid = std::to_string(getpid());
+      if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        // the pid is only a courtesy for the refusal message
+      }
+      fd_ = fd;
+      return;
+    }
+    close(fd);
+  }
+  error_ = "the lock " + name_ + " keeps changing";
+}
+
+InstanceSingleton::~InstanceSingleton() {
+  if (fd_ < 0) return;
+  shm_unlink(name_.c_str());  // one that opened it meanwhile sees the name gone and tries again
+  close(fd_);
+}
+
+}  // namespace plat

@@ -1,0 +1,54 @@
+// Shared-memory objects of the instance (named by ShmName), for programs that keep state in
+// memory shared between processes (the variable table). Objects are owner-only: one made by
+// another user, or readable or writable by anyone else, is never mapped nor removed, so that no
+// other local user can plant or read the state every program of the instance works on.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+struct SharedMapping {
+  void* addr = nullptr;
+  size_t size = 0;  // the whole object
+  explicit operator bool() const { return addr != nullptr; }
+};
+
+// Maps the whole existing object `name` when it is ours, owner-only and at least minSize bytes;
+// otherwise (absent, foreign, too small) an empty mapping.
+SharedMapping OpenSharedMemory(const std::string& name, size_t minSize);
+
+// Makes the new zero-filled object `name` of size bytes, owner-only, and maps it; empty with
+// *error saying why when it cannot (the name exists, another user's object has it, no room).
+SharedMapping CreateSharedMemory(const std::string& name, size_t size, std::string* error);
+
+void UnmapSharedMemory(SharedMapping& map);
+
+// Removes the name of an object of ours; another user's object is left alone.
+void RemoveSharedMemory(const std::string& name);
+
+// A lock held by at most one process of the instance at a time, whatever the runtime folder
+// each process uses (it lives with the instance's shared-memory objects). Held until the object
+// is destroyed (which removes it) or the process ends; the holder's pid is kept for refusal
+// messages.
+class InstanceSingleton {
+ public:
+  explicit InstanceSingleton(const std::string& what);
+  ~InstanceSingleton();
+  InstanceSingleton(const InstanceSingleton&) = delete;
+  InstanceSingleton& operator=(const InstanceSingleton&) = delete;
+
+  bool Held() const { return fd_ >= 0; }
+  // When not held: the pid of the process that holds it (0 when unknown), or the reason.
+  int HolderPid() const { return holder_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  int holder_ = 0;
+  std::string error_;
+};
+
+}  // namespace plat
