@@ -57,10 +57,11 @@ TEST_F(ResourceLibraryTest, FoundLibraryIsReturned) {
   EXPECT_EQ(FindResourceLibrary(Pattern(), "DE"), dir_ / "ShockresEN.dll");
 }
 
-TEST_F(ResourceLibraryTest, NoneFoundShowsMissingFileAndExits16) {
+// Without the folder fixture: the death test runs the program again, and the child would make a
+// folder of its own that nobody removes. A fixed folder that does not exist serves.
+TEST(ResourceLibraryDeathTest, NoneFoundShowsMissingFileAndExits16) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ui::testing::UseDrivenHeadless();
-  // The death test runs the program again: a fixed folder that does not exist.
   EXPECT_EXIT(FindResourceLibrary("/nonexistent-qr/Shockres%s.dll", "DE"),
               ::testing::ExitedWithCode(16), "box\tMissing file\t/nonexistent-qr/ShockresFR.dll\t1");
 }

@@ -132,12 +132,6 @@ class Skeleton {
 
 namespace {
 
-bool AsksForHelp(int argc, char** argv) {
-  if (argc < 2) return false;
-  std::string a = argv[1];
-  return a == "--help" || a == "-h" || a == "/?";
-}
-
 void PrintHelp(const char* program, const char* forms) {
   std::printf(
       "Usage: %s [PARAMETER][&only:NAME,NAME...]\n"
@@ -169,6 +163,12 @@ int DriverMain(Driver& driver, int argc, char** argv) {
 int Driver::ChannelVariable(int channel) const {
   const ChannelTable* table = channels_.load(std::memory_order_acquire);
   return table ? table->ChannelVar(channel) : -1;
+}
+
+bool AsksForHelp(int argc, char** argv) {
+  if (argc < 2) return false;
+  std::string a = argv[1];
+  return a == "--help" || a == "-h" || a == "/?";
 }
 
 int ComputeSessionIndex() {

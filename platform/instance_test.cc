@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -47,8 +48,16 @@ TEST(Instance, OnlyAFolderOfOurOwnThatOthersCannotWriteIsPrivate) {
 }
 
 TEST(InstanceDeathTest, AnUnsafeRuntimeFolderEndsTheProcessWithAMessage) {
+  // The death test runs this body again in a new process: that one takes the parent's folder
+  // (from the environment) rather than making one that nobody would remove.
   char tmpl[] = "/tmp/qr-unsafe-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const char* parents = getenv("QR_TEST_UNSAFE_DIR");
+  if (parents) {
+    std::snprintf(tmpl, sizeof tmpl, "%s", parents);
+  } else {
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    setenv("QR_TEST_UNSAFE_DIR", tmpl, 1);
+  }
   ASSERT_EQ(chmod(tmpl, 0777), 0);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -57,5 +66,6 @@ TEST(InstanceDeathTest, AnUnsafeRuntimeFolderEndsTheProcessWithAMessage) {
         plat::RuntimeDir();
       },
       ::testing::ExitedWithCode(1), "not a private folder");
+  unsetenv("QR_TEST_UNSAFE_DIR");
   rmdir(tmpl);
 }
