@@ -1,5 +1,7 @@
 #include "platform/instance.h"
 
+#include "platform/shared_memory.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +18,8 @@ TEST(Instance, RuntimeDirIsOwnerOnlyAndShmNamesCarryTheInstance) {
   EXPECT_EQ(st.st_mode & 077, 0u);
   EXPECT_TRUE(plat::IsPrivateFolder(plat::RuntimeDir()));
   EXPECT_EQ(plat::ShmName("q.12"), "/qr." + plat::InstanceName() + ".q.12");
+  // Objects of the machine never collide with an instance's, whatever the instance is called.
+  EXPECT_EQ(plat::MachineShmName("card.a/../b c"), "/qr-machine.card.a..bc");
 }
 
 // A runtime folder that another user made first (or that others may write to) would let them
