@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "hw/portio/raw_ports.h"
 #include "tests/anaout/board_fixture.h"
 
 namespace anaout_test {
@@ -50,17 +51,16 @@ TEST_F(AnaoutTest, Anaout2DefaultsTo2C0AndWritesHighNibbleThenLowByte) {
   EXPECT_EQ(WriteCount(), 16u);
 }
 
-// The pauses of the nibble commands, as cardsim reports the log.
-std::vector<std::pair<uint64_t, Write>> CardsimWrites(const std::string& card) {
-  std::string cmd = "\"" QR_BIN_DIR "/cardsim\" " + card + " writes";
-  FILE* out = popen(cmd.c_str(), "r");
+// The log as cardsim prints it: milliseconds since the first write and the write.
+std::vector<std::pair<uint64_t, Write>> ParseWrites(const std::string& text) {
   std::vector<std::pair<uint64_t, Write>> writes;
-  unsigned long long ms = 0;
-  unsigned port = 0, value = 0;
-  while (out && std::fscanf(out, "%llu 0x%x 0x%x\n", &ms, &port, &value) == 3)
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    unsigned long long ms = 0;
+    unsigned port = 0, value = 0;
+    EXPECT_EQ(std::sscanf(line.c_str(), "%llu 0x%3x 0x%2x", &ms, &port, &value), 3) << line;
+    EXPECT_EQ(line.size(), std::to_string(ms).size() + 11) << line;
     writes.push_back({ms, {port, static_cast<uint8_t>(value)}});
-  if (out) {
-    EXPECT_EQ(pclose(out), 0);
   }
   return writes;
 }
@@ -76,7 +76,7 @@ TEST_F(AnaoutTest, Anaout8SendsFourNibbleCommandsEachHeldThenStrobed) {
   Set("Ana8.S1", 10);
   W full{{0x300, 0x4F}, {0x301, 0}, {0x300, 0x5F}, {0x301, 0}, {0x300, 0x6F}, {0x301, 0}, {0x300, 0x70}, {0x301, 0}};
   EXPECT_EQ(WritesFrom(16, 8), full);
-  auto logged = CardsimWrites(card_);
+  auto logged = ParseWrites(Cardsim("writes"));
   ASSERT_EQ(logged.size(), 24u);
   std::ostringstream pauses;
   for (size_t i = 16; i < 24; ++i) {
@@ -174,6 +174,14 @@ TEST_F(AnaoutTest, AKilledDriverLeavesItsCardFree) {
   size_t next = 0;
   int module = Running("Anaout2", "300", &next);
   EXPECT_GE(module, 0);
+}
+
+// Without QR_PORTIO the machine's ports are asked for; tried only where they cannot be granted.
+TEST_F(AnaoutTest, TheMachinesPortsRefusedGiveTheSystemsReason) {
+  if (portio::MayReachPorts()) GTEST_SKIP() << "this process may reach the machine's ports: not tried";
+  unsetenv("QR_PORTIO");
+  Refused("Anaout2", "300", "PORTIO.DLL : I/O request denied\r\n");
+  Refused("Anaout8", "300", "PORTIO.DLL : Requ\xEA" "te d'entr\xE9" "es/sorties refus\xE9" "e\r\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,17 @@ class BoardFixture : public drvtest::DriverFixture {
     for (char& c : message)
       if (c == '\r' || c == '\n') c = ' ';
     return Journal().find(message) != std::string::npos;
+  }
+
+  // What `cardsim <this card> args` prints; its exit code must be 0.
+  std::string Cardsim(const std::string& args) const {
+    std::string cmd = "\"" QR_BIN_DIR "/cardsim\" " + card_ + " " + args;
+    FILE* out = popen(cmd.c_str(), "r");
+    std::string text;
+    char buf[4096];
+    for (size_t n; out && (n = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+    EXPECT_TRUE(out && pclose(out) == 0) << cmd;
+    return text;
   }
 
   static void Set(const char* name, float value) {

@@ -37,6 +37,9 @@ TEST_F(DigiportTest, OutputsAreWrittenAtOnceAsWholeBytesAndOffAtStartAndEnd) {
   EXPECT_EQ(WritesFrom(4, 1), (W{{0x300, 0x01}}));
   Set("Dig32_S9", 0);
   EXPECT_EQ(WritesFrom(5, 1), (W{{0x302, 0x80}}));
+  EXPECT_TRUE(WaitUntil([&] { return Cardsim("show").find("0x301 written -- input 0x00\n") != std::string::npos; }));
+  EXPECT_EQ(Cardsim("show"), "0x300 written 0x01 input 0x00\n0x301 written -- input 0x00\n"
+                             "0x302 written 0x80 input 0x00\n0x303 written -- input 0x00\n");
   EXPECT_EQ(Quit(module, d), 0);
   EXPECT_EQ(WritesFrom(6, 2), (W{{0x300, 0}, {0x302, 0}}));
   EXPECT_EQ(WriteCount(), 8u);
@@ -45,7 +48,7 @@ TEST_F(DigiportTest, OutputsAreWrittenAtOnceAsWholeBytesAndOffAtStartAndEnd) {
 TEST_F(DigiportTest, InputsArePublishedEveryCycle) {
   ASSERT_GE(Running("Digiport", "3F8"), 0);
   EXPECT_TRUE(WaitUntil([&] { return Inputs({}); }));
-  sim_->SetInput(0x3F9, 0x05);
+  EXPECT_EQ(Cardsim("set-input 0x3f9 0x05"), "");
   EXPECT_TRUE(WaitUntil([&] { return Inputs({1, 3}); }));
   sim_->SetInput(0x3FB, 0x80);
   EXPECT_TRUE(WaitUntil([&] { return Inputs({1, 3, 16}); }));

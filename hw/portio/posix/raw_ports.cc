@@ -1,5 +1,22 @@
 #include "hw/portio/raw_ports.h"
 
+#include <fstream>
+
+namespace portio {
+
+bool MayReachPorts() {
+#if defined(__x86_64__) || defined(__i386__)
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("CapEff:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> 17) & 1;  // CAP_SYS_RAWIO
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace portio
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
 
@@ -12,6 +29,7 @@ bool RawRequest(uint32_t base, uint32_t count, std::string* why) {
   if (ioperm(base, count, 1) == 0) return true;
   *why = std::strerror(errno);
   if (errno == EPERM) *why += " (port I/O needs CAP_SYS_RAWIO)";
+  if (errno == ENOSYS) *why += " (this kernel gives no port I/O)";
   return false;
 }
 
