@@ -46,6 +46,7 @@ TEST_F(AnaoutTest, Anaout2DefaultsTo2C0AndWritesHighNibbleThenLowByte) {
   Set("Ana2.S2", 1.25f);  // 1023.75 + 0.5
   EXPECT_EQ(WritesFrom(10, 2), (W{{0x2C2, 0x04}, {0x2C3, 0x00}}));
 
+  EXPECT_TRUE(ShowsItsWindow(module));
   EXPECT_EQ(Quit(module, d), 0);
   EXPECT_EQ(WritesFrom(12, 4), (W{{0x2C0, 0}, {0x2C1, 0}, {0x2C2, 0}, {0x2C3, 0}}));
   EXPECT_EQ(WriteCount(), 16u);

@@ -35,7 +35,9 @@ class BoardFixture : public drvtest::DriverFixture {
     static int serial = 0;
     card_ = "e2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     setenv("QR_PORTIO", ("sim:" + card_).c_str(), 1);
+    // Windows close by themselves and are written down.
     setenv("QR_UI", "headless", 1);
+    setenv("QR_UI_LOG", (dir_ / "windows.log").c_str(), 1);
     std::string error;
     sim_ = portio::SimCard::Open(card_, &error);
     ASSERT_TRUE(sim_) << error;
@@ -50,6 +52,13 @@ class BoardFixture : public drvtest::DriverFixture {
     size_t d = Start(parameter, "", QR_BIN_DIR "/" + program);
     if (index) *index = d;
     return LoadedModule(d);
+  }
+  // Tells the driver to show its window; true once it did.
+  bool ShowsItsWindow(int module) {
+    EXPECT_TRUE(PostModuleMessage(module, kMsgShow));
+    return WaitUntil([&] {
+      return plat::testing::ReadBytes(dir_ / "windows.log").find("window\tPilot Informations") != std::string::npos;
+    });
   }
   // Ends the driver as the variable manager tells it to; its exit code.
   int Quit(int module, size_t d) {

@@ -40,6 +40,7 @@ TEST_F(DigiportTest, OutputsAreWrittenAtOnceAsWholeBytesAndOffAtStartAndEnd) {
   EXPECT_TRUE(WaitUntil([&] { return Cardsim("show").find("0x301 written -- input 0x00\n") != std::string::npos; }));
   EXPECT_EQ(Cardsim("show"), "0x300 written 0x01 input 0x00\n0x301 written -- input 0x00\n"
                              "0x302 written 0x80 input 0x00\n0x303 written -- input 0x00\n");
+  EXPECT_TRUE(ShowsItsWindow(module));
   EXPECT_EQ(Quit(module, d), 0);
   EXPECT_EQ(WritesFrom(6, 2), (W{{0x300, 0}, {0x302, 0}}));
   EXPECT_EQ(WriteCount(), 8u);
