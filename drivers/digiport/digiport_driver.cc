@@ -79,7 +79,8 @@ void Digiport::ShowDriverWindow() { drivercore::ShowInformationWindow(); }
 
 const char* Digiport::ParameterForms() const {
   return "  300        the card's base address in hexadecimal, 200 to 3F8 (required)\n"
-         "Channels: inputs Dig32_E1 to Dig32_E16, outputs Dig32_S1 to Dig32_S16.\n";
+         "Channels: inputs Dig32_E1 to Dig32_E16, outputs Dig32_S1 to Dig32_S16.\n"
+         "QR_PORTIO=sim:NAME: the simulated card NAME (see cardsim) instead of the machine's ports.\n";
 }
 
 }  // namespace digiport

@@ -119,6 +119,16 @@ TEST_F(Library, AGrantedRangeIsRefusedToAnyOtherHandleUntilReleased) {
   ReleaseIO(b);
 }
 
+TEST_F(Library, RemovingTheCardLeavesGrantedPortsGranted) {
+  int a = -1, b = -1;
+  ASSERT_TRUE(RequestIO(0x200, 2, a, reason_)) << reason_;
+  SimCard::Remove(Name());
+  EXPECT_FALSE(RequestIO(0x201, 1, b, reason_));
+  ReleaseIO(a);
+  ASSERT_TRUE(RequestIO(0x201, 1, b, reason_)) << reason_;
+  ReleaseIO(b);
+}
+
 TEST_F(Library, RangesOutsideTheCardAreRefusedWithTheReason) {
   int h = 0;
   EXPECT_FALSE(RequestIO(0xFFE, 4, h, reason_));

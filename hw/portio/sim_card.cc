@@ -58,9 +58,15 @@ std::unique_ptr<SimCard> SimCard::Open(const std::string& name, std::string* err
 
 void SimCard::Remove(const std::string& name) {
   plat::RemoveSharedMemory(ObjectName(name));
-  // A driver that was killed leaves its (free) locks' names behind.
-  for (uint32_t port = 0; port < kSimPorts; ++port)
-    plat::RemoveSharedMemory(plat::MachineShmName(PortLockName(SimLockPrefix(name), port)));
+  // A driver that was killed leaves the names of its (free) port locks behind: a lock taken
+  // here is free and goes with its name; one that a live driver holds stays.
+  for (uint32_t port = 0; port < kSimPorts; ++port) {
+    std::string lock = PortLockName(SimLockPrefix(name), port);
+    plat::SharedMapping left = plat::OpenSharedMemory(plat::MachineShmName(lock), 1);
+    if (!left) continue;
+    plat::UnmapSharedMemory(left);
+    plat::InstanceSingleton taken(lock, true);
+  }
 }
 
 SimCard::SimCard(plat::SharedMapping map) : map_(map) {}

@@ -33,8 +33,8 @@ class SimCard {
  public:
   // Maps card `name` (ValidCardName), making it when no process did yet; null with *error.
   static std::unique_ptr<SimCard> Open(const std::string& name, std::string* error);
-  // Removes the card's object and the names of its ports' grant locks, for when no process uses
-  // the card any more (mappings keep working; the next Open makes a fresh card).
+  // Removes the card's object (mappings keep working; the next Open makes a fresh card) and the
+  // names of its free port locks; ports granted to a running process stay granted.
   static void Remove(const std::string& name);
   ~SimCard();
   SimCard(const SimCard&) = delete;

@@ -20,7 +20,8 @@ constexpr const char* kUsage =
     "  set-input 0x<port> 0x<byte> what the input port reads from now on\n"
     "  show                        the last byte written to and the input of every port in use:\n"
     "                              0x<port> written 0x<byte>|-- input 0x<byte>\n"
-    "  remove                      forgets the card (the next use makes it idle again)\n"
+    "  remove                      forgets the card (the next use makes it idle again; drivers\n"
+    "                              still running keep the old one and their ports)\n"
     "\n"
     "Exit codes: 0 done, 1 the card cannot be opened, 2 bad arguments.\n";
 
