@@ -1,7 +1,5 @@
 #include "platform/instance.h"
 
-#include "platform/shared_memory.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "platform/shared_memory.h"
 
 TEST(Instance, RuntimeDirIsOwnerOnlyAndShmNamesCarryTheInstance) {
   struct stat st {};
