@@ -72,6 +72,9 @@ const std::string& ModuleFileName();
 std::string ModuleDirectory();
 std::string ModuleBaseName();
 
+// True when the standard output is a terminal (a user watches it).
+bool StandardOutputIsTerminal();
+
 // Ends the process at once from any thread, without running destructors or exit handlers (other
 // threads may be inside any call): standard streams flushed, the message queues of its threads
 // removed (they would stay until another process of the instance swept them), exit code `code`.

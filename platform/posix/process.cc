@@ -300,6 +300,8 @@ std::string ModuleBaseName() {
   return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
 }
 
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 [[noreturn]] void ExitProcess(int code) {
   std::fflush(nullptr);
   RemoveOwnMessageQueues();
