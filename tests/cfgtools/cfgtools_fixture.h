@@ -38,6 +38,7 @@ struct RunOptions {
   const char* answers = nullptr;  // QR_UI_ANSWERS, unset when null
   rlim_t fileSizeLimit = 0;       // RLIMIT_FSIZE (with SIGXFSZ ignored) when not 0
   std::string terminal;           // a terminal for the standard output instead of a file
+  bool realWindows = false;       // FLTK on $DISPLAY instead of headless
 };
 
 class CfgtoolsTest : public ::testing::Test {
@@ -79,8 +80,8 @@ class CfgtoolsTest : public ::testing::Test {
   static plat::FileTime TimeOf(const std::string& p) { return plat::GetFileInfo(p)->lastWriteTime; }
   static std::string Bytes(const std::string& p) { return fs::exists(p) ? ReadBytes(p) : "<none>"; }
 
-  // Runs a program of the installation; its exit code (128 + signal; -1 after a minute, killed).
-  int Run(const std::string& program, const RunOptions& o = {}) {
+  // Starts a program of the installation; its pid.
+  pid_t Start(const std::string& program, const RunOptions& o = {}) {
     std::vector<std::string> args = {Inst() + program};
     args.insert(args.end(), o.args.begin(), o.args.end());
     std::vector<std::string> env;
@@ -88,7 +89,12 @@ class CfgtoolsTest : public ::testing::Test {
       std::string v = *e;
       if (v.rfind("QR_UI", 0) != 0 && v.rfind("DISPLAY=", 0) != 0) env.push_back(v);
     }
-    env.push_back("QR_UI=headless");
+    if (o.realWindows) {
+      env.push_back("QR_UI=fltk");
+      env.push_back(std::string("DISPLAY=") + (getenv("DISPLAY") ? getenv("DISPLAY") : ""));
+    } else {
+      env.push_back("QR_UI=headless");
+    }
     env.push_back("QR_UI_LOG=" + LogFile());
     if (o.answers) env.push_back(std::string("QR_UI_ANSWERS=") + o.answers);
     std::vector<char*> argv, envp;
@@ -112,7 +118,12 @@ class CfgtoolsTest : public ::testing::Test {
       execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    return pid;
+  }
+
+  // The exit code (128 + signal; -1 after timeoutMs, the program killed).
+  static int Wait(pid_t pid, int timeoutMs = 60000) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) != pid) {
       if (std::chrono::steady_clock::now() > until) {
@@ -124,6 +135,8 @@ class CfgtoolsTest : public ::testing::Test {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
+
+  int Run(const std::string& program, const RunOptions& o = {}) { return Wait(Start(program, o)); }
 
   int Merge(const RunOptions& o = {}) {
     RunOptions with = o;
