@@ -22,9 +22,15 @@ constexpr char kUsage[] =
     "is left alone and listed in FilesSkip.txt for Skipload. Folders whose path holds /Run or\n"
     "/Cycles and names beginning with '.' are left out. Without SOURCE it ends at once.\n"
     "Files: MajResFR.dll / MajResEN.dll (progress window) beside the program.\n"
-    "Exit codes: 0 done; 16 no resource library; 2 SOURCE is not a folder (nothing changed).\n";
+    "Exit codes: 0 done; 16 no resource library; 2 SOURCE is not a folder, or holds or\n"
+    "lies in Data, Image or Undo (nothing changed).\n";
 
 constexpr int kProgressTemplate = 10;
+
+int Refuse(const std::string& why) {
+  ui::MessageBox(nullptr, why, "Cfgmerge", ui::mb::IconStop);
+  return 2;
+}
 
 }  // namespace
 
@@ -40,11 +46,9 @@ int RunCfgmerge(int argc, char** argv) {
   plat::SetCurrentDirectory(inst.root);
   auto library = ui::ResourceModule::LoadOrExit(common::FindResourceLibrary(inst.root + "MajRes%s.dll"));
   // A mistyped source would otherwise empty Undo and delete the skip list for nothing.
-  if (!plat::IsDirectory(source)) {
-    ui::MessageBox(nullptr, source + "\nis not a folder: nothing was changed.", "Cfgmerge",
-                   ui::mb::IconStop);
-    return 2;
-  }
+  if (!plat::IsDirectory(source)) return Refuse(source + "\nis not a folder: nothing was changed.");
+  if (SourceOverlapsTrees(source, inst))
+    return Refuse(source + "\nholds or lies in Data, Image or Undo: nothing was changed.");
   ClearTree(inst.undo);
   std::string skipList;
   {

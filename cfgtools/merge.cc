@@ -60,6 +60,18 @@ std::string SourceRoot(std::string_view argument) {
   return s;
 }
 
+bool SourceOverlapsTrees(const std::string& source, const Installation& inst) {
+  auto within = [](const std::string& inner, const std::string& outer) {
+    return inner == outer || inner.starts_with(outer == "/" ? outer : outer + "/");
+  };
+  std::string s = plat::RealPath(source).value_or(source);
+  for (const std::string& tree : {inst.data, inst.image, inst.undo}) {
+    std::string t = plat::RealPath(tree).value_or(tree);
+    if (within(s, t) || within(t, s)) return true;
+  }
+  return false;
+}
+
 Merge::Merge(Installation installation, std::string source, MergeHooks hooks)
     : inst_(std::move(installation)), source_(std::move(source)), hooks_(std::move(hooks)) {
   realSource_ = plat::RealPath(source_).value_or(source_);

@@ -34,6 +34,10 @@ void ClearTree(const std::string& folder);
 // without a trailing separator.
 std::string SourceRoot(std::string_view argument);
 
+// The source holds Data, Image or Undo, or lies in one of them: merging it would copy into the
+// tree being walked.
+bool SourceOverlapsTrees(const std::string& source, const Installation& installation);
+
 struct MergeHooks {
   std::function<void(const std::string& sourcePath)> showPath;  // a file is being copied
   std::function<void()> fileDone;                               // a file was dealt with

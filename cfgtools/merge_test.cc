@@ -212,6 +212,17 @@ TEST_F(MergeTest, SkipListWrittenOrDeleted) {
   EXPECT_TRUE(WriteSkipList(path, ""));
 }
 
+TEST_F(MergeTest, SourceMustNotOverlapTheTrees) {
+  EXPECT_FALSE(SourceOverlapsTrees(Src(), inst_));
+  EXPECT_TRUE(SourceOverlapsTrees(inst_.root + "Data", inst_));
+  EXPECT_TRUE(SourceOverlapsTrees(inst_.image + "/sub", inst_));
+  EXPECT_TRUE(SourceOverlapsTrees(inst_.root, inst_));
+  EXPECT_TRUE(SourceOverlapsTrees(dir_.path(), inst_));
+  fs::create_symlink(inst_.undo, dir_.path() + "/undo_link");
+  EXPECT_TRUE(SourceOverlapsTrees(dir_.path() + "/undo_link", inst_));
+  EXPECT_FALSE(SourceOverlapsTrees(inst_.root + "Database", inst_));
+}
+
 TEST(SourceRootTest, AbsoluteWithoutTrailingSeparator) {
   EXPECT_EQ(SourceRoot("/x/DATAS/new/"), "/x/DATAS/new");
   EXPECT_EQ(SourceRoot("/x/DATAS/new"), "/x/DATAS/new");
