@@ -29,7 +29,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-[ "$BUILD" -eq 1 ] && "$ROOT/quorrel" build >&2
+# Only what the demo runs is built before anything is shown.
+if [ "$BUILD" -eq 1 ]; then "$ROOT/quorrel" build chanmgrd chanctl hygrosim Hygrolog Webgate >&2; fi
 BIN=${QR_BIN_DIR:-$ROOT/build/bin}  # ./quorrel demo gives the folder of its preset
 
 WORK=$(mktemp -d /tmp/quorrel-demo.XXXXXX)
@@ -44,6 +45,7 @@ mkdir -p "$QR_RUNTIME_DIR" "$WORK/drivers"
 
 PIDS=()
 cleanup() {
+  local status=$?
   trap - EXIT INT TERM HUP
   local p
   for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill -TERM "${PIDS[i]}" 2>/dev/null || true; done
@@ -53,7 +55,14 @@ cleanup() {
     wait "$p" 2>/dev/null || true
   done
   rm -f /dev/shm/qr."$QR_INSTANCE".* 2>/dev/null || true
-  rm -rf "$WORK"
+  # A demo that failed keeps its logs: the reason is in them. Ctrl-C (130) or a stop signal
+  # (143) is a normal end.
+  if [ "$status" -ne 0 ] && [ "$status" -ne 130 ] && [ "$status" -ne 143 ]; then
+    rm -rf "$WORK/run" "$WORK/site"
+    echo "demo: failed (exit $status); its logs and journal are kept in $WORK" >&2
+  else
+    rm -rf "$WORK"
+  fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -89,6 +98,8 @@ PIDS+=($!)
 wait_for 10 test -e "$QR_COM1"
 
 echo "demo: instance $QR_INSTANCE, transmitter on COM1 ($QR_COM1); Hygrolog sets it up (3 s)" >&2
+echo "demo: attach from another terminal with" \
+  "QR_INSTANCE=$QR_INSTANCE QR_RUNTIME_DIR=$QR_RUNTIME_DIR $BIN/chanctl modules" >&2
 "$BIN/Hygrolog" COM1 2>>"$WORK/hygrolog.log" &
 PIDS+=($!)
 wait_for 10 "$BIN/chanctl" get Humid_V
