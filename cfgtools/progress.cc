@@ -13,7 +13,7 @@ Progress::Progress(const ui::ResourceModule& library, int templateId, std::FILE*
 
 Progress::~Progress() {
   if (open_) window_.Destroy();
-  if (terminal_ && total_ > 0) {
+  if (terminal_ && shown_) {
     std::fputc('\n', terminal_);
     std::fflush(terminal_);
   }
@@ -43,6 +43,7 @@ void Progress::ShowCount() {
     // One line, rewritten in place: carriage return, then the rest of the line erased.
     std::fprintf(terminal_, "\r%s  %s\x1b[K", count.c_str(), path_.c_str());
     std::fflush(terminal_);
+    shown_ = true;
   }
 }
 

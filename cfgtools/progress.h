@@ -38,6 +38,7 @@ class Progress {
   ui::Dialog window_;
   std::FILE* terminal_;
   bool open_ = false;
+  bool shown_ = false;  // the terminal's line was written: end it
   int done_ = 0;
   int total_ = 0;
   std::string path_;
