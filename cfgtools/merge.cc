@@ -131,7 +131,8 @@ void Merge::UpdateFile(const std::string& sourcePath) {
   if (hooks_.showPath) hooks_.showPath(sourcePath);
   std::string r = Relative(sourcePath);
   std::string data = inst_.data + r;
-  if (plat::FileExists(data)) CopyMakingFolder(data, inst_.undo + r, false);
+  // The backup is on disk before Data changes: it may be the only copy of the old version.
+  if (plat::FileExists(data)) CopyMakingFolder(data, inst_.undo + r, true);
   CopyMakingFolder(sourcePath, data, true);
   plat::SetFileAttributes(data, plat::kAttrNormal);
   CopyMakingFolder(data, inst_.image + r, false);
