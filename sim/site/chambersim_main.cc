@@ -38,17 +38,22 @@ int Parse(int argc, char** argv, Args* a) {
   for (int i = 1; i < argc; ++i) {
     std::string opt = argv[i];
     if (opt == "--help" || opt == "-h") return std::fputs(kUsage, stdout), -1;
-    if (i + 1 >= argc) return std::fprintf(stderr, "chambersim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
+    if (i + 1 >= argc) {
+      return std::fprintf(stderr, "chambersim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
+    }
     const char* v = argv[++i];
     if (opt == "--name") { a->name = v; continue; }
     char* end = nullptr;
     double n = std::strtod(v, &end);
-    if (end == v || *end != '\0' || n < 0 || n > 1e9)
-      return std::fprintf(stderr, "chambersim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v), 2;
+    if (end == v || *end != '\0' || n < 0 || n > 1e9) {
+      std::fprintf(stderr, "chambersim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v);
+      return 2;
+    }
     if (opt == "--seed") a->seed = static_cast<uint32_t>(n);
-    else if (opt == "--period" && n >= 10) a->periodMs = static_cast<uint32_t>(n);
+    else if (opt == "--period" && n < 10) return std::fputs("chambersim: --period: 10 or more\n", stderr), 2;
+    else if (opt == "--period") a->periodMs = static_cast<uint32_t>(n);
     else if (opt == "--seconds") a->seconds = n;
-    else return std::fprintf(stderr, "chambersim: bad option '%s'\n%s", opt.c_str(), kUsage), 2;
+    else return std::fprintf(stderr, "chambersim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
   }
   return 0;
 }
