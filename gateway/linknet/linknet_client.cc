@@ -154,11 +154,9 @@ void Client::MessageLoop() {
   while (plat::GetMessage(&msg) > 0) {
     if (msg.message != kMsgChange) continue;
     int index = int(msg.wParam);
+    // Before the client lock: the poll thread may hold it through its reconnect attempts.
+    if (index == closeAll_) plat::ExitProcess(kExitDone);
     std::lock_guard<std::mutex> lock(lock_);
-    if (index == closeAll_) {
-      pipe_.Close();
-      plat::ExitProcess(kExitDone);
-    }
     std::string request;
     if (gateway::FormatSetRequest(index, &request, 0)) gateway::SendSetRequest(pipe_, request);
   }

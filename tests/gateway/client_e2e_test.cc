@@ -21,7 +21,7 @@ std::string ReadFile(const std::string& path) {
 class LinknetTest : public ServerPcTest {
  protected:
   void SetUp() override {
-    StartPcs({{"PCB", 3}, {"PCC", 4}});
+    StartPcs({{"PCB", 3}, {"PCC", 4}}, serverRows_);
     b_ = clients_[0].get();
     ASSERT_TRUE(b_->StartManager());
     for (const char* v : {"create ~Hidden 2", "create ABCD.Command 2", "create Shared_V 2",
@@ -45,6 +45,7 @@ class LinknetTest : public ServerPcTest {
   // The boxes PCB's programs showed: "box<TAB>caption<TAB>text<TAB>answer" lines, cp1252.
   std::string Boxes() { return ReadFile(b_->UiLog()); }
   TestPc* b_ = nullptr;
+  int serverRows_ = 2048;
 };
 
 TEST_F(LinknetTest, MirrorsTheTableAndKeepsItInStepBothWays) {
@@ -107,6 +108,34 @@ TEST_F(LinknetTest, CloseAllEndsTheClientWithExitCode0) {
   ASSERT_TRUE(BSees("Temper_V", "21.5"));
   b_->Agent("set CloseAll 1");
   EXPECT_EQ(client.Wait(20000), 0);
+}
+
+TEST_F(LinknetTest, CloseAllDuringTheReconnectAttemptsEndsTheClientAtOnceWithExitCode0) {
+  Proc client = StartLinknet();
+  ASSERT_TRUE(BSees("Temper_V", "21.5"));
+  server_.Kill();
+  // Into the attempts (800 ms apart, about 16 s in all) before "CloseAll" comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_TRUE(client.Running());
+  b_->Agent("set CloseAll 1");
+  EXPECT_EQ(client.Wait(8000), 0);
+}
+
+// A table that has gone round: no free row is left whose removed bits are clear.
+class SmallTableLinknetTest : public LinknetTest {
+ protected:
+  SmallTableLinknetTest() { serverRows_ = 32; }
+};
+
+TEST_F(SmallTableLinknetTest, VariablesInReusedRowsAreMirrored) {
+  Proc client = StartLinknet();
+  ASSERT_TRUE(BSees("Temper_V", "21.5"));
+  ASSERT_EQ(a_->Agent("churn Passager 40"), "40");
+  ASSERT_NE(a_->Agent("create Nouvelle1 2"), "-5");
+  ASSERT_NE(a_->Agent("create Nouvelle2 2"), "-5");
+  EXPECT_TRUE(BSees("Nouvelle1", "0"));
+  EXPECT_TRUE(BSees("Nouvelle2", "0"));
+  EXPECT_EQ(b_->Agent("get Passager3"), "missing");
 }
 
 // Runs in real time: 21 attempts 800 ms apart. Nobody answers a headless box: it closes at
