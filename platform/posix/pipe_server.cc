@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/posix/pipe_internal.h"
@@ -31,6 +32,9 @@ constexpr int kMaxHandshakes = 32;  // remote connections logging on at once
 // ... of which one peer address may hold this many, so that silent connections from one
 // address cannot keep every other computer from logging on.
 constexpr int kMaxHandshakesPerPeer = 4;
+// ... and of which peers that never logged on may hold all but these: a flood of silent
+// connections from a few addresses cannot keep out the computers that logged on before.
+constexpr int kKeptForKnownPeers = 8;
 constexpr size_t kMaxTrackedPeers = 4096;
 
 enum class Slot { Listening, Reserved, Pending, Taken };
@@ -100,6 +104,8 @@ struct PipeServer::Impl {
   std::vector<Slot> slots;
   std::vector<std::unique_ptr<Stream>> pending;
   int handshakes = 0;  // remote connections still logging on (each ends by its deadline)
+  int strangerHandshakes = 0;  // ... of them, from addresses not in knownPeers
+  std::set<std::string> knownPeers;  // addresses that logged on since the server started
   std::map<std::string, int> handshakesOf;  // the same, per peer address
   std::map<std::string, std::deque<uint64_t>> failures;  // per peer address, times in s
 
@@ -186,17 +192,21 @@ struct PipeServer::Impl {
       return;
     }
     std::lock_guard<std::mutex> lock(m);
-    if (handshakes >= kMaxHandshakes || handshakesOf[addr] >= kMaxHandshakesPerPeer) {
+    bool known = knownPeers.count(addr) != 0;
+    bool full = known ? handshakes >= kMaxHandshakes
+                      : strangerHandshakes >= kMaxHandshakes - kKeptForKnownPeers;
+    if (full || handshakesOf[addr] >= kMaxHandshakesPerPeer) {
       if (handshakesOf[addr] == 0) handshakesOf.erase(addr);
       close(fd);
       return;
     }
     ++handshakes;
+    strangerHandshakes += !known;
     ++handshakesOf[addr];
-    std::thread([this, fd, addr] { Handshake(fd, addr); }).detach();
+    std::thread([this, fd, addr, known] { Handshake(fd, addr, known); }).detach();
   }
 
-  void Handshake(int fd, const std::string& addr) {
+  void Handshake(int fd, const std::string& addr, bool known) {
     auto sock = std::make_unique<Socket>(fd);
     SetKeepAlive(fd);
     sock->SetDeadlineIn(settings.logonTimeoutMs);
@@ -204,6 +214,10 @@ struct PipeServer::Impl {
     Bytes signature;
     bool ok = st && ServerLogon(settings, secret, name, *st, &signature);
     if (ok) {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        if (knownPeers.size() < kMaxTrackedPeers) knownPeers.insert(addr);
+      }
       Greet(std::move(st), signature);
     } else {
       std::lock_guard<std::mutex> lock(m);
@@ -212,6 +226,7 @@ struct PipeServer::Impl {
     }
     std::lock_guard<std::mutex> lock(m);
     --handshakes;
+    strangerHandshakes -= !known;
     if (--handshakesOf[addr] == 0) handshakesOf.erase(addr);
     cv.notify_all();
   }
