@@ -12,6 +12,7 @@ namespace linknet {
 constexpr int kExitDone = 0;      // no remote computer, no tick event, or "CloseAll"
 constexpr int kExitNoLink = 1;    // the link could not be set up
 constexpr int kExitLinkLost = 10;
+constexpr int kExitManagerEnded = 1;  // the variable manager ended while the client ran
 
 constexpr int kPollAttempts = 21;
 constexpr uint32_t kRetryPauseMs = 800;

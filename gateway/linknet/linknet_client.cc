@@ -142,11 +142,14 @@ void Client::PollChanges() {
   plat::SetCurrentThreadPriority(plat::ThreadPriority::Normal);
 }
 
+// The tick event fails once the variable manager has ended: nothing is left to mirror into.
 void Client::PollThread() {
   for (uint64_t ticks = 1;; ++ticks) {
-    if (tick_.Wait() != plat::WaitResult::Signaled) return;
+    if (tick_.Wait() != plat::WaitResult::Signaled) break;
     if (ticks % 2 == 0) PollChanges();
   }
+  SetError("Linknet: the variable manager ended", true);
+  plat::ExitProcess(kExitManagerEnded);
 }
 
 void Client::MessageLoop() {

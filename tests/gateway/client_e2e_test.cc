@@ -1,8 +1,6 @@
 // Linknet on PC "PCB" mirroring the server PC "PCA" over real TCP + TLS.
 #include <chrono>
 #include <thread>
-#include <fstream>
-#include <iterator>
 
 #include "platform/codepage.h"
 #include "tests/gateway/e2e_support.h"
@@ -12,11 +10,6 @@ namespace gateway_e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class LinknetTest : public ServerPcTest {
  protected:
@@ -119,6 +112,15 @@ TEST_F(LinknetTest, CloseAllDuringTheReconnectAttemptsEndsTheClientAtOnceWithExi
   ASSERT_TRUE(client.Running());
   b_->Agent("set CloseAll 1");
   EXPECT_EQ(client.Wait(8000), 0);
+}
+
+TEST_F(LinknetTest, TheEndOfItsManagerEndsTheClientWithExitCode1AndSaysSo) {
+  Proc client = StartLinknet();
+  ASSERT_TRUE(BSees("Temper_V", "21.5"));
+  b_->StopManager();
+  EXPECT_EQ(client.Wait(10000), 1);
+  std::string said = ReadFile(b_->StderrOf("Linknet"));
+  EXPECT_NE(said.find("Linknet: the variable manager ended"), std::string::npos) << said;
 }
 
 // A table that has gone round: no free row is left whose removed bits are clear.
