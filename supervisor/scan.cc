@@ -60,7 +60,8 @@ void Supervisor::ConnectEquipment(const std::string& remoteName, int slot) {
   std::string computer = IsComputer(remoteName) ? remoteName.substr(2) : remoteName;
   // A name from the network goes into paths and command lines: only a plain computer name does.
   if (!ValidComputerName(computer)) {
-    std::fprintf(stderr, "Raredurodav: skipped \"%s\": not a computer name\n", computer.c_str());
+    std::fprintf(stderr, "Raredurodav: skipped \"%s\": not a computer name\n",
+                 plat::Cp1252ToUtf8(computer).c_str());
     return;
   }
   // The transport's log-on tries the credential pairs in order; a failed log-on gives no pipe.

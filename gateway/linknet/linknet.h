@@ -34,6 +34,7 @@ bool IsCommandName(const char* name);
 
 }  // namespace linknet
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/named_event.h"
@@ -63,6 +64,7 @@ class Client {
   std::string remote_;
   bool french_;
   std::mutex lock_;  // the client lock: one exchange on the pipe at a time
+  std::atomic<bool> failing_{false};  // the error box of a failure is up
   plat::Pipe pipe_;
   uint32_t mainThread_ = 0;
   int closeAll_ = -1, testNetServ_ = -1;

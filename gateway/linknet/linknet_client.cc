@@ -45,6 +45,7 @@ void Client::WriteCloseAll() {
 }
 
 void Client::ShowLinkError(const std::string& text, int code) {
+  failing_ = true;  // the "CloseAll" written below comes back: the failure's code stands
   // Nobody may be there to answer: the installation closes 10 s after the failure anyway.
   std::thread([this] {
     plat::Sleep(kCloseAllDelayMs);
@@ -158,7 +159,10 @@ void Client::MessageLoop() {
     if (msg.message != kMsgChange) continue;
     int index = int(msg.wParam);
     // Before the client lock: the poll thread may hold it through its reconnect attempts.
-    if (index == closeAll_) plat::ExitProcess(kExitDone);
+    if (index == closeAll_) {
+      if (!failing_) plat::ExitProcess(kExitDone);
+      continue;
+    }
     std::lock_guard<std::mutex> lock(lock_);
     std::string request;
     if (gateway::FormatSetRequest(index, &request, 0)) gateway::SendSetRequest(pipe_, request);

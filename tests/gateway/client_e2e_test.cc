@@ -162,6 +162,11 @@ TEST_F(LinknetTest, NoServerOnTheRemotePcGivesExitCode1WithoutSystemText) {
       << Boxes();
   EXPECT_EQ(b_->Agent("get TestNetServ"), "1");
   EXPECT_EQ(b_->Agent("get CloseAll"), "1");
+  // The terminal reads UTF-8.
+  std::string said = ReadFile(b_->StderrOf("Linknet"));
+  EXPECT_NE(said.find("PCC: La communication ne peut \xc3\xaatre \xc3\xa9tablie"), std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("\xea"), std::string::npos) << said;
 }
 
 TEST_F(LinknetTest, UnknownComputerShowsTheSystemText) {
