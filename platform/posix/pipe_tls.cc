@@ -104,7 +104,9 @@ std::string Fingerprint(X509* cert) {
 
 // Makes the key and a self-signed certificate named after the computer.
 bool MakeServerCertificate(const Settings& s, std::string* err) {
-  EVP_PKEY* key = EVP_EC_gen("P-256");
+  // EVP_EC_gen without its macro, whose cast drops a const.
+  char curve[] = "P-256";
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve);
   X509* x = X509_new();
   bool ok = key && x;
   if (ok) {
