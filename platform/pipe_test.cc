@@ -404,12 +404,13 @@ TEST_F(PipeTest, ASilentFloodFromAFewAddressesDoesNotLockOutAKnownClient) {
   AddUser();
   std::string err;
   ASSERT_TRUE(plat::AddPipeCredential("labuser7", "s3cret-Pass", &err));
-  Served s(Serve(), 1);
   {
+    Served before(Serve(), 1);  // the address is remembered beyond the server's restart
     Pipe first = plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE");
     ASSERT_TRUE(first.Valid()) << int(first.LastError());
     EXPECT_EQ(Transact(first, "known"), "known");
   }
+  Served s(Serve(), 1);
   std::vector<int> silent;
   for (int a = 1; a <= 8; ++a) {
     std::vector<int> more = SilentConnections(port_, ("127.0.1." + std::to_string(a)).c_str(), 4);

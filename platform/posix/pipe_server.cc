@@ -36,6 +36,7 @@ constexpr int kMaxHandshakesPerPeer = 4;
 // connections from a few addresses cannot keep out the computers that logged on before.
 constexpr int kKeptForKnownPeers = 8;
 constexpr size_t kMaxTrackedPeers = 4096;
+constexpr char kKnownPeersFile[] = "pipe_known_peers";
 
 enum class Slot { Listening, Reserved, Pending, Taken };
 
@@ -105,7 +106,8 @@ struct PipeServer::Impl {
   std::vector<std::unique_ptr<Stream>> pending;
   int handshakes = 0;  // remote connections still logging on (each ends by its deadline)
   int strangerHandshakes = 0;  // ... of them, from addresses not in knownPeers
-  std::set<std::string> knownPeers;  // addresses that logged on since the server started
+  std::set<std::string> knownPeers;  // addresses that ever logged on (pipe_known_peers)
+  std::mutex knownFile;              // one writer of that file at a time
   std::map<std::string, int> handshakesOf;  // the same, per peer address
   std::map<std::string, std::deque<uint64_t>> failures;  // per peer address, times in s
 
@@ -214,10 +216,7 @@ struct PipeServer::Impl {
     Bytes signature;
     bool ok = st && ServerLogon(settings, secret, name, *st, &signature);
     if (ok) {
-      {
-        std::lock_guard<std::mutex> lock(m);
-        if (knownPeers.size() < kMaxTrackedPeers) knownPeers.insert(addr);
-      }
+      RememberPeer(addr);
       Greet(std::move(st), signature);
     } else {
       std::lock_guard<std::mutex> lock(m);
@@ -229,6 +228,23 @@ struct PipeServer::Impl {
     strangerHandshakes -= !known;
     if (--handshakesOf[addr] == 0) handshakesOf.erase(addr);
     cv.notify_all();
+  }
+
+  // Known addresses outlive the server (a restarted one must not lock out its old clients).
+  void LoadKnownPeers() {
+    for (const std::string& a : ReadLines(settings.File(kKnownPeersFile)))
+      if (knownPeers.size() < kMaxTrackedPeers) knownPeers.insert(a);
+  }
+
+  void RememberPeer(const std::string& addr) {
+    std::string content;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      if (knownPeers.size() >= kMaxTrackedPeers || !knownPeers.insert(addr).second) return;
+      for (const std::string& a : knownPeers) content += a + "\n";
+    }
+    std::lock_guard<std::mutex> lock(knownFile);
+    WriteFileAtomic(settings.File(kKnownPeersFile), content, 0600, nullptr);
   }
 
   void AcceptLoop() {
@@ -274,6 +290,7 @@ std::unique_ptr<PipeServer> PipeServer::Create(std::string_view path, int instan
     std::string why;
     impl->ctx = ServerContext(impl->settings, &why);
     impl->secret = ServerSecret(impl->settings);
+    impl->LoadKnownPeers();
     *err = PipeError::None;
     if (impl->ctx) impl->tcpFd = ListenTcp(impl->settings.listen, impl->settings.port, err);
     if (!impl->ctx || impl->tcpFd < 0) {
