@@ -1,6 +1,4 @@
 // The one UI thread of the process and the choice of backend.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/process.h"
 #include "ui/backend.h"
 
 namespace ui {
@@ -104,14 +103,7 @@ void LogUi(std::string_view line) {
   // The terminal reads UTF-8; the log file keeps the texts' own cp1252.
   std::string shown = plat::Cp1252ToUtf8(l);
   std::fwrite(shown.data(), 1, shown.size(), stderr);
-  if (const char* path = std::getenv("QR_UI_LOG")) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ssize_t n = write(fd, l.data(), l.size());
-      (void)n;
-      close(fd);
-    }
-  }
+  if (const char* path = std::getenv("QR_UI_LOG")) plat::AppendToFileRaw(path, l.data(), l.size());
 }
 
 }  // namespace ui
