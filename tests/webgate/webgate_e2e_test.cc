@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 
 #include <bit>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +119,49 @@ TEST_F(WebgateSiteTest, BrowserShowsTheDataPageAndASettingWrittenThroughSetv) {
   dom = browser.DumpDom(site_->Url("/data.qrl"));
   ASSERT_TRUE(dom.has_value());
   EXPECT_NE(dom->find("id=\"ConsCuve\">30.5<"), std::string::npos) << *dom;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Another site's page (another port, reached under another host name) cannot write a set point
+// with an image the browser loads in the background, while a link of that page that is followed
+// writes it.
+TEST_F(WebgateSiteTest, AnotherSitesImageDoesNotWriteButItsFollowedLinkDoes) {
+  Browser browser(dir_ / "profile");
+  ASSERT_TRUE(browser.Found()) << "chromium not on PATH";
+  Numeric("Consigne", 20);
+  WebSite other(webgate_testing::SiteOptions{.folder = dir_ / "other"});
+  ASSERT_TRUE(other.Ready()) << other.Diagnostics();
+  std::string setv = site_->Url("/setv.qrl?Consigne=");
+  std::ofstream(other.WebDir() + "/image.html")
+      << "<html><body><p>forum</p><img src=\"" << setv << "99\"></body></html>";
+  std::ofstream(other.WebDir() + "/link.html")
+      << "<html><body><a id=\"go\" href=\"" << setv << "42\">settings</a><script>"
+         "addEventListener('load', () => document.getElementById('go').click());"
+         "</script></body></html>";
+  // localhost and 127.0.0.1 are two sites to the browser: the image is a cross-site request.
+  for (std::string host : {"localhost", "127.0.0.1"}) {
+    std::string page = "http://" + host + ":" + std::to_string(other.Port()) + "/image.html";
+    std::optional<std::string> dom = browser.DumpDom(page);
+    ASSERT_TRUE(dom.has_value()) << page;
+    EXPECT_NE(dom->find("forum"), std::string::npos) << *dom;
+    EXPECT_FLOAT_EQ(Value("Consigne"), 20) << page;
+  }
+  std::string journal = plat::testing::ReadBytes(GetJournalPath());
+  EXPECT_NE(journal.find("mode no-cors, dest image, origin http://localhost:" +
+                         std::to_string(other.Port()) + "): Consigne"),
+            std::string::npos)
+      << journal;
+
+  browser.DumpDom("http://localhost:" + std::to_string(other.Port()) + "/link.html");
+  EXPECT_TRUE(WaitUntil([] { return Value("Consigne") == 42; }, 20000)) << Value("Consigne");
 }
 
 TEST_F(WebgateSiteTest, MarkerFileChoosesTheDataPage) {
