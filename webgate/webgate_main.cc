@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "chanmgr/chanmgr.h"
 #include "webgate/chanmgr_variables.h"
+#include "webgate/html_text.h"
 #include "webgate/page_choice.h"
 #include "webgate/query_string.h"
 #include "webgate/template_fill.h"
@@ -87,14 +88,24 @@ int main(int argc, char** argv) {
   // A request is over in milliseconds: as a module it would leave the manager a sweep each time.
   UseTableWithoutModule();
   webgate::RequestPlan plan = webgate::PlanRequest(request);
-  if (plan.applyQuery) ApplyQueryUnlessForeign();
   std::string templateName = plan.dataPage ? webgate::DataTemplate(MarkerNames()) : plan.templateName;
+  std::string problem;
+  if (plan.applyQuery || !templateName.empty()) {
+    // Without the table every field is blank: the server's error log and the page say why.
+    problem = GetTableProblem();
+    if (!problem.empty()) {
+      problem = "Webgate cannot read the variable table: " + problem;
+      std::fprintf(stderr, "%s\n", problem.c_str());
+    }
+  }
+  if (plan.applyQuery) ApplyQueryUnlessForeign();
 
   std::string page = "Content-Type: text/html\n\n";
   if (!templateName.empty()) {
     if (std::optional<std::string> text = ReadTemplate(templateName)) {
       webgate::ChanmgrVariables vars;
-      page += webgate::FillTemplate(*text, vars);
+      std::string filled = webgate::FillTemplate(*text, vars);
+      page += problem.empty() ? filled : webgate::WithNotice(filled, problem);
     }
   }
   std::fwrite(page.data(), 1, page.size(), stdout);
