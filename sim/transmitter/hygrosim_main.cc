@@ -1,5 +1,4 @@
 // hygrosim: a simulated humidity and temperature transmitter on a pseudo-terminal or a COM port.
-#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/process.h"
 #include "sim/transmitter/transmitter_sim.h"
 
 namespace {
@@ -100,12 +100,7 @@ int Parse(int argc, char** argv, Args* a) {
 int main(int argc, char** argv) {
   Args a;
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before the line's thread starts
+  plat::StopRequests stop;  // before the line's thread starts
 
   auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
   sim::TransmitterSim transmitter(std::move(line), a.options);
@@ -121,8 +116,7 @@ int main(int argc, char** argv) {
   uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
   size_t shown = 0;
   for (;;) {
-    timespec step{0, 100 * 1000 * 1000};
-    if (sigtimedwait(&stopSignals, nullptr, &step) > 0) break;
+    if (stop.Wait(100)) break;
     if (end && sim::SteadyMs() >= end) break;
     if (!a.verbose) continue;
     auto commands = transmitter.Commands();
