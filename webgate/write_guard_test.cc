@@ -36,9 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"image of another port or host", {"same-site", "no-cors", "image"}, false},
         GuardCase{"site without mode and dest", {"cross-site", "", ""}, false},
         GuardCase{"unknown site value", {"elsewhere", "no-cors", "image"}, false}),
-    [](const testing::TestParamInfo<GuardCase>& info) {
+    [](const testing::TestParamInfo<GuardCase>& param) {
       std::string name;
-      for (const char* p = info.param.what; *p; ++p) {
+      for (const char* p = param.param.what; *p; ++p) {
         bool keep = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z');
         name += keep ? *p : '_';
       }
