@@ -39,14 +39,17 @@ long Futex(std::atomic<uint32_t>* word, int op, uint32_t val, const timespec* ts
   return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, val, ts, nullptr, 0);
 }
 
+// The re-entrant forms: threads of a program may open objects at the same time.
 std::string UserName(uid_t uid) {
-  passwd* pw = getpwuid(uid);
-  return pw ? pw->pw_name : std::to_string(uid);
+  passwd pw{}, *found = nullptr;
+  char buf[4096];
+  return getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found ? pw.pw_name : std::to_string(uid);
 }
 
 std::string GroupName(gid_t gid) {
-  group* gr = getgrgid(gid);
-  return gr ? gr->gr_name : std::to_string(gid);
+  group gr{}, *found = nullptr;
+  char buf[8192];
+  return getgrgid_r(gid, &gr, buf, sizeof buf, &found) == 0 && found ? gr.gr_name : std::to_string(gid);
 }
 
 }  // namespace
@@ -56,9 +59,12 @@ ObjectPolicy InstancePolicy() {
   // instance.
   const char* name = std::getenv("QR_GROUP");
   if (name == nullptr || *name == '\0') return {};
-  group* gr = getgrnam(name);
-  if (gr == nullptr) return {true, 0, std::string("QR_GROUP names no group: ") + name};
-  return {true, gr->gr_gid, {}};
+  group gr{}, *found = nullptr;
+  char buf[8192];
+  if (getgrnam_r(name, &gr, buf, sizeof buf, &found) != 0 || found == nullptr) {
+    return {true, 0, std::string("QR_GROUP names no group: ") + name};
+  }
+  return {true, gr.gr_gid, {}};
 }
 
 bool Trusted(const struct stat& st) {
