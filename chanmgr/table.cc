@@ -8,6 +8,7 @@
 #include "chanmgr/modules.h"
 #include "chanmgr/settings.h"
 #include "platform/instance.h"
+#include "platform/process.h"
 #include "platform/shared_memory.h"
 
 namespace chanmgr {
@@ -35,7 +36,7 @@ Attachment& Att() {
     // The child is a process of its own, with this one thread: it attaches and becomes a
     // module anew. Its lock is made anew rather than held across fork, which would take it
     // after the table lock when a thread forks under Access() (the reverse of AttachSlow).
-    pthread_atfork(nullptr, nullptr, [] {
+    plat::OnForkInChild([] {
       Attachment& a = g_attachment;
       new (&a.mutex) std::mutex;
       a.table.store(nullptr);
