@@ -23,6 +23,21 @@ bool IsCycleFile(const std::string& path);
 PurgeResult PurgeFile(const std::string& path, const std::function<void()>& pause);
 PurgeResult PurgeFile(const std::string& path);
 
+// The journal of the purge of the file whose "---" name is quarantine.
+std::string JournalPathOf(const std::string& quarantine);
+
+// Finishes the interrupted purge of the "---" file at path from its journal and gives the file
+// its own name back (kPurged); or leaves it as it is: kNoJournal, kJournalDamaged, kChangedSince,
+// kNameTaken (finished, but its own name exists), kNotExclusive and the lease causes.
+PurgeResult ResumePurge(const std::string& path, const std::function<void()>& pause);
+PurgeResult ResumePurge(const std::string& path);
+
+// Why folder cannot be listed ("" when it can).
+std::string FolderProblem(const std::string& folder);
+
+// The line Purge prints on stderr for a file left for a reason worth telling, else "".
+std::string SkipMessage(const std::string& path, PurgeResult r);
+
 // Age in whole days, truncated toward zero, of a file created at `created`, seen at `now`.
 int64_t AgeInDays(plat::FileTime now, plat::FileTime created);
 
@@ -30,11 +45,17 @@ int64_t AgeInDays(plat::FileTime now, plat::FileTime created);
 std::vector<std::string> OldEnough(const std::vector<plat::FileInfo>& found, plat::FileTime now,
                                    int64_t minDays);
 
-// Purges every "*.cyc" file of folder at least minDays old, in file-system order, with
-// purgeFile(folder + name). folder ends with a path separator ('/' or '\'), which is added when
-// missing (an empty folder is the current one). Results are not reported.
+// First finishes every interrupted purge of folder ("*.---" files, whatever their age) with
+// resume(folder + name), then purges every "*.cyc" file at least minDays old, in file-system
+// order, with purgeFile(folder + name). folder ends with a path separator ('/' or '\'), which
+// is added when missing (an empty folder is the current one). Results are not reported, except
+// through say: a folder that cannot be read and the files SkipMessage has a line for.
+using FileAction = std::function<PurgeResult(const std::string&)>;
 void PurgeFolder(std::string folder, int64_t minDays, plat::FileTime now,
-                 const std::function<PurgeResult(const std::string&)>& purgeFile);
+                 const FileAction& purgeFile, const FileAction& resume,
+                 const std::function<void(const std::string&)>& say);
+void PurgeFolder(std::string folder, int64_t minDays, plat::FileTime now,
+                 const FileAction& purgeFile);
 
 }  // namespace purge
 
