@@ -129,6 +129,7 @@ PurgeResult PurgeFile(const std::string& path, const std::function<void()>& paus
   // A failed rewrite keeps the "---" name and its journal: the next run finishes it.
   if (r == kRewriteFailed) return r;
   if (open.Quarantined() && !open.Restore()) return r == kPurged ? kNameTaken : r;
+  if (r == kPurged) pause();
   if (journal && journal->Valid()) {
     journal->Close();
     RemoveJournal(journalPath);
