@@ -14,12 +14,13 @@ namespace purge {
 bool IsCycleFile(const std::string& path);
 
 // Purges the recording at path (see PurgeOpenFile). The file is opened for exclusive reading and
-// writing, else kNotExclusive. While it is rewritten its name ends in "---" instead of its last
-// three characters: a crash, a kill or a power cut in the middle leaves it under that name, so
-// that a half-purged file is never taken for a good recording nor purged again. It gets its
-// name back once the purge is complete and synced. When the "---" name is already taken the file
-// is left alone. pause runs after each read and write of the records. One file at a time: the
-// crash handler knows the one being purged.
+// writing, else kNotExclusive (or the lease cause). Its journal ("<name>.---.journal") is written
+// and synced first; then, while it is rewritten, its name ends in "---" instead of its last three
+// characters: a crash, a kill or a power cut in the middle leaves it under that name, never taken
+// for a good recording, and the next run finishes it from the journal (ResumePurge). It gets its
+// name back once the purge is complete and synced, and the journal goes. When the "---" name is
+// already taken the file is left alone. pause runs after each read and write of the records and
+// between the last steps. One file at a time: the crash handler knows the one being purged.
 PurgeResult PurgeFile(const std::string& path, const std::function<void()>& pause);
 PurgeResult PurgeFile(const std::string& path);
 

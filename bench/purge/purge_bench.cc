@@ -143,6 +143,7 @@ void Measure(const std::string& dir, int64_t bytes, int rounds) {
     Spawn({"/bin/cp", master, cyc});
     SyncFile(cyc);
   };
+  uintmax_t purgedBytes = 0;
   std::vector<Contender> all = {
       {"cp", [&] { return Spawn({"/bin/cp", cyc, copy}); }, {}},
       {"cp + fdatasync",
@@ -155,7 +156,13 @@ void Measure(const std::string& dir, int64_t bytes, int rounds) {
          return r;
        },
        {}},
-      {"Purge", [&] { return Spawn({purge, work + "/", "0"}); }, {}},
+      {"Purge",
+       [&] {
+         const Run r = Spawn({purge, work + "/", "0"});
+         purgedBytes = std::filesystem::file_size(cyc);
+         return r;
+       },
+       {}},
   };
   for (int round = 0; round < rounds; ++round)
     for (size_t k = 0; k < all.size(); ++k) {
@@ -164,8 +171,7 @@ void Measure(const std::string& dir, int64_t bytes, int rounds) {
       c.runs.push_back(c.run());
     }
   for (const Contender& c : all) PrintRuns(c, size);
-  std::printf("%-18s %.0f MiB\n", "purged file",
-              static_cast<double>(std::filesystem::file_size(cyc)) / (1 << 20));
+  std::printf("%-18s %.0f MiB\n", "purged file", static_cast<double>(purgedBytes) / (1 << 20));
   std::printf("ratio Purge / cp             %.2f (median of %d runs each)\n",
               Median(all[2]) / Median(all[0]), rounds);
   std::printf("ratio Purge / cp + fdatasync %.2f (goal: at most 1.0)\n",
