@@ -1,11 +1,11 @@
 // linesim: a simulated line instrument on a pseudo-terminal, a COM port or a TCP port.
-#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/process.h"
 #include "platform/files.h"
 #include "sim/line/line_sim.h"
 
@@ -136,12 +136,7 @@ std::unique_ptr<sim::LineEnd> OpenEnd(const Args& a, std::string* where) {
 int main(int argc, char** argv) {
   Args a;
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before the line's thread starts
+  plat::StopRequests stop;  // before the line's thread starts
 
   std::string where;
   sim::LineSim line(OpenEnd(a, &where), a.options);
@@ -157,8 +152,7 @@ int main(int argc, char** argv) {
   clock_gettime(CLOCK_MONOTONIC, &start);
   size_t shown = 0;
   for (;;) {
-    timespec step{0, 100 * 1000 * 1000};
-    if (sigtimedwait(&stopSignals, nullptr, &step) > 0) break;
+    if (stop.Wait(100)) break;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (a.seconds > 0 && (now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9 >= a.seconds) break;

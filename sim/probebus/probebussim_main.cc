@@ -1,6 +1,5 @@
 // probebussim: a simulated RS-485 bus of up to 32 humidity and temperature probes on one
 // pseudo-terminal or COM port.
-#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "platform/process.h"
 #include "sim/probebus/probe_bus_sim.h"
 
 namespace {
@@ -153,12 +153,7 @@ std::vector<sim::BusProbe> Probes(const Args& a) {
 int main(int argc, char** argv) {
   Args a;
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before the bus's thread starts
+  plat::StopRequests stop;  // before the bus's thread starts
 
   std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
   auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
@@ -173,8 +168,7 @@ int main(int argc, char** argv) {
   uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
   std::map<int, size_t> shown;
   for (;;) {
-    timespec step{0, 100 * 1000 * 1000};
-    if (sigtimedwait(&stopSignals, nullptr, &step) > 0) break;
+    if (stop.Wait(100)) break;
     if (end && sim::SteadyMs() >= end) break;
     if (!a.verbose) continue;
     for (int address : a.addresses) {
