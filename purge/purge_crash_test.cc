@@ -240,7 +240,7 @@ TEST_P(PurgeCrash, CrashWhileFinishingAnInterruptedPurge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, PurgeCrash, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PurgeJournal, TornOrForeignJournalIsDamaged) {
   const testing::GenSpec spec = Wide(16, 3000);
