@@ -112,10 +112,10 @@ double Median(const Contender& c) {
   return t[t.size() / 2];
 }
 
-// 64 sampled channels (16 kept), 4 channels with items, 20 logic channels (18 sampled, kept):
-// a record is 66 values (132 bytes) and keeps 16 + 2.
-purge::testing::GenSpec Spec(int64_t fileBytes) {
-  purge::testing::GenSpec s = purge::testing::Channels(64, 4, 16);
+// 64 sampled channels (keep of them kept), 4 channels with items, 20 logic channels (18 sampled,
+// kept): a record is 66 values (132 bytes) and keeps keep + 2.
+purge::testing::GenSpec Spec(int64_t fileBytes, int16_t keep) {
+  purge::testing::GenSpec s = purge::testing::Channels(64, 4, keep);
   s.views = 4;
   s.logic.resize(20);
   for (int i = 18; i < 20; ++i) s.logic[i] = {false, 3};
@@ -123,20 +123,20 @@ purge::testing::GenSpec Spec(int64_t fileBytes) {
   return s;
 }
 
-void Measure(const std::string& dir, int64_t bytes, int rounds) {
+void Measure(const std::string& dir, int64_t bytes, int16_t keep, int rounds) {
   const char* other = std::getenv("QR_PURGE_BIN");
   const std::string purge = other ? other : QR_BIN_DIR "/Purge";
   const std::string master = dir + "/master.bin", work = dir + "/work", cyc = work + "/run.cyc";
   const std::string copy = dir + "/copy.bin";
-  const purge::testing::GenSpec spec = Spec(bytes);
+  const purge::testing::GenSpec spec = Spec(bytes, keep);
   std::filesystem::create_directory(work);
   if (!purge::testing::WriteInputFile(spec, master) || !SyncFile(master)) {
     std::printf("could not write %s\n", master.c_str());
     return;
   }
   const double size = static_cast<double>(std::filesystem::file_size(master));
-  std::printf("recording of %.0f MiB: %lld records of 66 values, keeps 16 + 2 logic words; %s\n",
-              size / (1 << 20), static_cast<long long>(spec.records), purge.c_str());
+  std::printf("\nrecording of %.0f MiB: %lld records of 66 values, keeps %d + 2 logic words; %s\n",
+              size / (1 << 20), static_cast<long long>(spec.records), keep, purge.c_str());
   // The recording each run starts from: written afresh, on disk and in the page cache.
   const auto fresh = [&] {
     std::filesystem::remove(copy);
@@ -186,7 +186,10 @@ void Measure(const std::string& dir, int64_t bytes, int rounds) {
 int main() {
   std::string dir = (std::filesystem::temp_directory_path() / "qrbench.XXXXXX").string();
   if (!mkdtemp(dir.data())) return 1;
-  Measure(dir, int64_t{1} << 30, 5);
+  Measure(dir, int64_t{1} << 30, 16, 5);
+  // Little leaves each record: the rewrite stages many chunks through its journal before the
+  // bytes freed behind it make room for direct steps (the worst case of its durability work).
+  Measure(dir, int64_t{1} << 30, 62, 3);
   std::filesystem::remove_all(dir);
   return 0;
 }
