@@ -52,6 +52,7 @@ struct Side {
   std::vector<double> rates;   // requests/s of each round
   long failures = 0;
   std::vector<double> setvUs;  // SetV calls timed during its rounds
+  std::vector<double> plainUs; // the same thread's unlocked 4-byte writes, timed alike
 };
 
 // kClients threads asking for the side's page over and over (one connection a request) for
@@ -78,7 +79,9 @@ double Hammer(Side& side) {
   return double(done) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A driver's SetV every 100 us, each call timed, into the samples of the side being measured.
+// A driver's SetV every 100 us, each call timed, into the samples of the side being measured;
+// between them the same thread times a plain 4-byte write: what the thread loses to the CPU
+// being taken from it, which no table lock causes.
 class Driver {
  public:
   Driver() : id_(CreateV("Bench_SetV", kTypeNumeric, false)), thread_([this] { Run(); }) {}
@@ -86,23 +89,32 @@ class Driver {
     stop_ = true;
     thread_.join();
   }
-  void MeasureInto(std::vector<double>* out) { out_.store(out); }
+  void MeasureInto(Side* side) { side_.store(side); }
 
  private:
+  static double Us(Clock::time_point t0) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+  }
   void Run() {
     float v = 0;
+    volatile float cell = 0;
     while (!stop_) {
       auto t0 = Clock::now();
       v += 1;
       SetV(id_, &v, true, 0, 0);
-      double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-      if (std::vector<double>* out = out_.load()) out->push_back(us);
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      double setv = Us(t0);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      t0 = Clock::now();
+      cell = v;
+      double plain = Us(t0);
+      if (Side* s = side_.load()) s->setvUs.push_back(setv), s->plainUs.push_back(plain);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
+    (void)cell;
   }
   int id_;
   std::atomic<bool> stop_{false};
-  std::atomic<std::vector<double>*> out_{nullptr};
+  std::atomic<Side*> side_{nullptr};
   std::thread thread_;
 };
 
@@ -150,7 +162,7 @@ int main() {
     Driver driver;
     for (int r = 0; r < kRounds; ++r) {
       for (Side& s : sides) {
-        driver.MeasureInto(&s.setvUs);
+        driver.MeasureInto(&s);
         s.rates.push_back(Hammer(s));
         driver.MeasureInto(nullptr);
       }
@@ -168,12 +180,14 @@ int main() {
   RateLine(sides[3], sides[2], "(goal: at least 1/1.5 = 0.667)");
   RateLine(sides[3], sides[1], "");
   const Side& quiet = sides[0];
-  std::printf("a driver's SetV every 100 us meanwhile (us)\n");
+  std::printf("a driver's SetV every 100 us meanwhile, beside the same thread's plain write (us)\n");
   for (const Side& s : sides) {
-    std::printf("  %-12s median %6.2f  p99 %7.2f  (%zu calls)  p99 added %7.2f%s\n", s.name,
-                Percentile(s.setvUs, 0.5), Percentile(s.setvUs, 0.99), s.setvUs.size(),
+    std::printf("  %-12s SetV median %5.2f p99 %7.2f, added %7.2f%s | plain write p99 %7.2f, "
+                "added %7.2f  (%zu calls)\n",
+                s.name, Percentile(s.setvUs, 0.5), Percentile(s.setvUs, 0.99),
                 Percentile(s.setvUs, 0.99) - Percentile(quiet.setvUs, 0.99),
-                &s == &sides[3] ? "  (goal: at most 50)" : "");
+                &s == &sides[3] ? " (goal: at most 50)" : "", Percentile(s.plainUs, 0.99),
+                Percentile(s.plainUs, 0.99) - Percentile(quiet.plainUs, 0.99), s.setvUs.size());
   }
   return 0;
 }
