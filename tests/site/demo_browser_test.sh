@@ -9,7 +9,16 @@ LEADER= DRIVER= SESSION= WD=
 finish() {
   [ -n "$SESSION" ] && curl -s --max-time 10 -X DELETE "$WD/session/$SESSION" >/dev/null
   [ -n "$DRIVER" ] && kill -KILL -- -"$DRIVER" 2>/dev/null
-  if [ -n "$LEADER" ]; then kill -INT "$LEADER" 2>/dev/null; wait "$LEADER"; fi
+  if [ -n "$LEADER" ]; then
+    kill -INT "$LEADER" 2>/dev/null
+    wait "$LEADER"
+    # A demo that failed keeps its logs for a person; the test has shown them already.
+    local w t
+    w=$(sed -n 's/^demo: site [^ ]* in \([^:]*\):.*/\1/p' "$OUT/err")
+    t=$(sed -n 's/^demo: site \([^ ]*\) in .*/\1/p' "$OUT/err")
+    [ -n "$w" ] && rm -rf "$w"
+    [ -n "$t" ] && rm -f /dev/shm/qr."$t"-*
+  fi
   rm -rf "$OUT"
 }
 trap finish EXIT
