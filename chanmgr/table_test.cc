@@ -16,6 +16,7 @@
 #include "chanmgr/name_index.h"
 #include "chanmgr/rows.h"
 #include "chanmgr/table.h"
+#include "platform/testing/wait.h"
 
 namespace chanmgr {
 namespace {
@@ -204,7 +205,7 @@ TEST(Modules, AliveMeansSamePidSameStartAndNotEnded) {
   EXPECT_TRUE(ModuleAlive(ended));
   close(hold[1]);
   // Ended, not yet reaped: a zombie is no module any more.
-  for (int i = 0; i < 500 && ProcessStartTime(child) != 0; ++i) usleep(10000);
+  EXPECT_TRUE(plat::testing::WaitUntil([&] { return ProcessStartTime(child) == 0; }));
   EXPECT_FALSE(ModuleAlive(ended));
   waitpid(child, nullptr, 0);
   EXPECT_FALSE(ModuleAlive(ended));

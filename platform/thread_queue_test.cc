@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "platform/instance.h"
 #include "platform/process.h"
-#include "platform/instance_test_support.h"
+#include "platform/testing/instance_support.h"
 
 namespace {
 

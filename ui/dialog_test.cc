@@ -10,10 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/wait.h"
 #include "ui/backend.h"
 #include "ui/dialogh.h"
 #include "ui/message_box.h"
-#include "ui/ui_test_support.h"
+#include "ui/testing/headless.h"
 
 namespace ui {
 namespace {
@@ -178,8 +179,7 @@ TEST_F(DialogTest, CommandPostedInSetupArrivesAfterTheWindowShows) {
     std::string textAtSetupEnd;
   } d;
   ModalRun run(d);
-  for (int i = 0; i < 200 && d.GetItemText(111) != "loaded"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  plat::testing::WaitUntil([&] { return d.GetItemText(111) == "loaded"; });
   EXPECT_EQ(d.textAtSetupEnd, "setup");
   EXPECT_EQ(d.GetItemText(111), "loaded");
   EXPECT_TRUE(d.shownWhenLoaded);

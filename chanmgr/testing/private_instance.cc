@@ -15,6 +15,7 @@
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/table.h"
+#include "platform/testing/wait.h"
 
 extern char** environ;
 
@@ -107,18 +108,15 @@ void PrivateInstance::WriteSettings(const InstanceOptions& o) {
 }
 
 bool PrivateInstance::WaitReady() {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < until) {
+  bool ended = false;
+  bool ready = plat::testing::WaitUntil([&] {
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return false;
-    }
+    ended = waitpid(pid_, &status, WNOHANG) == pid_;
     chanmgr::Table* t = chanmgr::Current();
-    if (t && t->header->managerPid == pid_) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+    return ended || (t && t->header->managerPid == pid_);
+  });
+  if (ended) pid_ = -1;
+  return ready && !ended;
 }
 
 void PrivateInstance::Kill() {
@@ -132,12 +130,9 @@ int PrivateInstance::Stop() {
   if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);
   int status = -1;
-  for (int i = 0; i < 400; ++i) {
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return status;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (plat::testing::WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 2000)) {
+    pid_ = -1;
+    return status;
   }
   Kill();
   return status;
