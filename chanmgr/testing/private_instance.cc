@@ -15,6 +15,7 @@
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/table.h"
+#include "platform/named_event.h"
 #include "platform/testing/wait.h"
 
 extern char** environ;
@@ -136,6 +137,19 @@ int PrivateInstance::Stop() {
   }
   Kill();
   return status;
+}
+
+bool PrivateInstance::TicksPass(int n, int count, uint32_t timeoutMs) const {
+  char name[64];
+  plat::NamedEvent event = plat::NamedEvent::Open(GetEventString(n, name));
+  if (!event.Valid()) return false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (int i = 0; i < count; ++i) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || event.Wait(static_cast<uint32_t>(left.count())) != plat::WaitResult::Signaled)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace chanmgr_testing

@@ -8,6 +8,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 namespace chanmgr_testing {
@@ -41,6 +42,11 @@ class PrivateInstance {
   int Stop();
   // Kills chanmgrd (SIGKILL, as a crash would) and reaps it.
   void Kill();
+
+  // Waits for count signals of event n (500, 501 or 100; see GetEventString) after the call:
+  // chanmgrd signals before it does the tick's work, so that work has been done at least
+  // count - 1 times since. false when the event is not there or timeoutMs passed first.
+  bool TicksPass(int n, int count, uint32_t timeoutMs = 20000) const;
 
   // The instance name and runtime folder of this test process.
   static const std::string& InstanceName();
