@@ -16,6 +16,7 @@
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/table.h"
 #include "platform/named_event.h"
+#include "platform/testing/temp_dir.h"
 #include "platform/testing/wait.h"
 
 extern char** environ;
@@ -138,6 +139,8 @@ int PrivateInstance::Stop() {
   Kill();
   return status;
 }
+
+std::string PrivateInstance::Journal() const { return plat::testing::ReadBytes(folder_ + "/journal.txt"); }
 
 bool PrivateInstance::TicksPass(int n, int count, uint32_t timeoutMs) const {
   char name[64];

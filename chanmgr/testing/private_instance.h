@@ -37,6 +37,8 @@ class PrivateInstance {
   // Fresh folder of this instance: the settings file, the path folders, the journal.
   const std::string& Folder() const { return folder_; }
   const std::string& SettingsFile() const { return settings_; }
+  // The manager's journal as it stands.
+  std::string Journal() const;
 
   // Ends chanmgrd with SIGTERM and gives its wait status (-1 when it was not running).
   int Stop();

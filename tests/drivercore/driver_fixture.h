@@ -79,7 +79,7 @@ class DriverFixture : public ::testing::Test {
     return c;
   }
 
-  std::string Journal() const { return plat::testing::ReadBytes(instance_.Folder() + "/journal.txt"); }
+  std::string Journal() const { return instance_.Journal(); }
 
   float Value(const char* name, int* state = nullptr) {
     float v = -1;

@@ -94,7 +94,7 @@ class Emul232Test : public ::testing::Test {
     if (r.raw.rfind("  raw: ", 0) == 0) r.raw.erase(0, 7);
     return r;
   }
-  std::string Journal() const { return plat::testing::ReadBytes(instance_.Folder() + "/journal.txt"); }
+  std::string Journal() const { return instance_.Journal(); }
 
   chanmgr_testing::PrivateInstance instance_;
   plat::testing::TempDir dir_;

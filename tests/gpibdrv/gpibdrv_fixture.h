@@ -125,7 +125,7 @@ class GpibdrvTest : public ::testing::Test {
     return WaitUntil([&] { return plat::PendingMessages(m.threadId) == 0; }, 10000);
   }
 
-  std::string Journal() const { return plat::testing::ReadBytes(instance_.Folder() + "/journal.txt"); }
+  std::string Journal() const { return instance_.Journal(); }
 
   chanmgr_testing::PrivateInstance instance_;
   plat::testing::TempDir dir_;

@@ -104,7 +104,7 @@ class HygrologTest : public ::testing::Test {
     return s == state && v == value;
   }
 
-  std::string Journal() const { return plat::testing::ReadBytes(instance_.Folder() + "/journal.txt"); }
+  std::string Journal() const { return instance_.Journal(); }
 
   chanmgr_testing::PrivateInstance instance_;
   plat::testing::TempDir dir_;

@@ -106,7 +106,7 @@ class Probe485Test : public ::testing::Test {
     return drivers_[n].ExitCode();
   }
 
-  std::string Journal() const { return plat::testing::ReadBytes(instance_.Folder() + "/journal.txt"); }
+  std::string Journal() const { return instance_.Journal(); }
 
   chanmgr_testing::PrivateInstance instance_;
   plat::testing::TempDir dir_;

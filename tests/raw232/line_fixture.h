@@ -117,7 +117,7 @@ class LineTest : public ::testing::Test {
     return s;
   }
 
-  std::string Journal() const { return plat::testing::ReadBytes(instance_.Folder() + "/journal.txt"); }
+  std::string Journal() const { return instance_.Journal(); }
 
   chanmgr_testing::PrivateInstance instance_;
   plat::testing::TempDir dir_;
