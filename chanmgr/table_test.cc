@@ -16,6 +16,7 @@
 #include "chanmgr/name_index.h"
 #include "chanmgr/rows.h"
 #include "chanmgr/table.h"
+#include "platform/process.h"
 #include "platform/testing/wait.h"
 
 namespace chanmgr {
@@ -184,7 +185,7 @@ TEST(Modules, AliveMeansSamePidSameStartAndNotEnded) {
   ModuleEntry self{};
   self.used = 1;
   self.pid = getpid();
-  self.startTime = ProcessStartTime(self.pid);
+  self.startTime = plat::ProcessStartTime(self.pid).value_or(0);
   ASSERT_NE(self.startTime, 0u);
   EXPECT_TRUE(ModuleAlive(self));
   ModuleEntry reused = self;
@@ -201,11 +202,11 @@ TEST(Modules, AliveMeansSamePidSameStartAndNotEnded) {
   close(hold[0]);
   ModuleEntry ended = self;
   ended.pid = child;
-  ended.startTime = ProcessStartTime(child);
+  ended.startTime = plat::ProcessStartTime(child).value_or(0);
   EXPECT_TRUE(ModuleAlive(ended));
   close(hold[1]);
   // Ended, not yet reaped: a zombie is no module any more.
-  EXPECT_TRUE(plat::testing::WaitUntil([&] { return ProcessStartTime(child) == 0; }));
+  EXPECT_TRUE(plat::testing::WaitUntil([&] { return plat::ProcessStartTime(child).value_or(0) == 0; }));
   EXPECT_FALSE(ModuleAlive(ended));
   waitpid(child, nullptr, 0);
   EXPECT_FALSE(ModuleAlive(ended));
