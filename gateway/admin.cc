@@ -1,7 +1,5 @@
 #include "gateway/admin.h"
 
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "platform/pipe.h"
+#include "platform/process.h"
 
 namespace gateway {
 namespace {
@@ -19,7 +18,9 @@ const char kServerUsage[] =
     "       Linkserv --remove-user USER\n"
     "       Linkserv --fingerprint        print this server's certificate fingerprint\n"
     "The password is read from the terminal (or one line of standard input). Users, certificate\n"
-    "and settings (pipe.ini) live in %s\n";
+    "and settings (pipe.ini) live in %s\n"
+    "Exit codes: 0 \"CloseAll\" changed; 1 no variable manager (at start or since), another\n"
+    "Linkserv runs, or the pipe cannot be made; 2 bad usage.\n";
 
 const char kClientUsage[] =
     "Usage: Linknet LINKNET=COMPUTER       mirror the variables of COMPUTER on this PC\n"
@@ -28,26 +29,11 @@ const char kClientUsage[] =
     "                                      trust that certificate for COMPUTER (as Linkserv\n"
     "                                      --fingerprint prints it there)\n"
     "The password is read from the terminal (or one line of standard input). Credentials, trusted\n"
-    "certificates and settings (pipe.ini) live in %s\n";
+    "certificates and settings (pipe.ini) live in %s\n"
+    "Exit codes: 0 \"CloseAll\" changed (or nothing to mirror); 1 the link could not be set up,\n"
+    "or the variable manager ended; 10 the link was lost; 2 bad usage.\n";
 
-bool ReadPassword(std::string* out) {
-  bool tty = isatty(STDIN_FILENO);
-  termios old{};
-  if (tty) {
-    std::fprintf(stderr, "Password: ");
-    tcgetattr(STDIN_FILENO, &old);
-    termios quiet = old;
-    quiet.c_lflag &= tcflag_t(~ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  }
-  bool ok = bool(std::getline(std::cin, *out));
-  if (tty) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &old);
-    std::fprintf(stderr, "\n");
-  }
-  if (!out->empty() && out->back() == '\r') out->pop_back();
-  return ok && !out->empty();
-}
+bool ReadPassword(std::string* out) { return plat::ReadSecretLine("Password: ", out) && !out->empty(); }
 
 int Done(bool ok, const std::string& err) {
   if (!ok) std::fprintf(stderr, "%s\n", err.c_str());
