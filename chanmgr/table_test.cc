@@ -17,6 +17,7 @@
 #include "chanmgr/rows.h"
 #include "chanmgr/table.h"
 #include "platform/process.h"
+#include "platform/testing/wait.h"
 
 namespace chanmgr {
 namespace {
@@ -205,7 +206,7 @@ TEST(Modules, AliveMeansSamePidSameStartAndNotEnded) {
   EXPECT_TRUE(ModuleAlive(ended));
   close(hold[1]);
   // Ended, not yet reaped: a zombie is no module any more.
-  for (int i = 0; i < 500 && plat::ProcessStartTime(child).value_or(0) != 0; ++i) usleep(10000);
+  EXPECT_TRUE(plat::testing::WaitUntil([&] { return plat::ProcessStartTime(child).value_or(0) == 0; }));
   EXPECT_FALSE(ModuleAlive(ended));
   waitpid(child, nullptr, 0);
   EXPECT_FALSE(ModuleAlive(ended));

@@ -24,6 +24,7 @@
 #include "chanmgr/name_index.h"
 #include "chanmgr/table.h"
 #include "chanmgr/testing/private_instance.h"
+#include "platform/testing/wait.h"
 #include "platform/thread_queue.h"
 
 namespace {
@@ -164,6 +165,7 @@ TEST_F(Variables, ParametersWaitUntilAcknowledged) {
 TEST_F(Variables, RampMovesToItsTargetAndReportsItself) {
   int id = CreateV("Conscuve", kTypeNumeric, false);
   float start = 10;
+  auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(SetV(id, &start, true, 70, 1));
   EXPECT_EQ(GetStateV(id), 1);
   EXPECT_NEAR(GetPenteV(id), 3600.0f, 0.01f) << "60 units in 1 s is 3600 per minute";
@@ -174,12 +176,17 @@ TEST_F(Variables, RampMovesToItsTargetAndReportsItself) {
   EXPECT_NE(t1, 0u);
   EXPECT_EQ(t2 - t1, 1u) << "remaining time rounded up";
   EXPECT_EQ(second, 70.0f);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  float mid = ReadFloat(id);
-  EXPECT_GT(mid, 10.0f) << "moving";
-  EXPECT_LT(mid, 70.0f) << "not there yet";
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  EXPECT_EQ(ReadFloat(id), 70.0f);
+  // Sampled until it arrives: it climbs (seen between its ends, never back), and not before its
+  // second is over.
+  std::vector<float> seen;
+  ASSERT_TRUE(plat::testing::WaitUntil([&] {
+    seen.push_back(ReadFloat(id));
+    return seen.back() == 70.0f;
+  }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(950));
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "never back";
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](float v) { return v > 10.0f && v < 70.0f; }))
+      << "moving, not a jump to the target";
   EXPECT_EQ(GetStateV(id), 0);
   EXPECT_EQ(GetRemainTimeV(id), 0.0f);
   ASSERT_EQ(GetVCS(id, &value, &second, &t1, &t2), 1);
@@ -189,7 +196,7 @@ TEST_F(Variables, RampMovesToItsTargetAndReportsItself) {
   float step = 25;
   ASSERT_TRUE(SetV(id, &step, true, step, 0));
   EXPECT_EQ(GetStateV(id), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(instance_.TicksPass(100, 2)) << "ramps advance at the fast tick";
   EXPECT_EQ(ReadFloat(id), 25.0f);
 }
 
@@ -258,10 +265,7 @@ TEST_F(Variables, DeadCreatorsVariablesGoAwayAndFreeVarDropsThemAtOnce) {
   EXPECT_EQ(SearchV("Child_V"), kErrNotFound);
   EXPECT_EQ(InChild([] { return CreateV("Child_W", kTypeNumeric, false) >= 0 ? 0 : 1; }), 0);
   // Without FreeVar, chanmgrd's sweep (50 ms here) removes it.
-  for (int i = 0; i < 100 && SearchV("Child_W") >= 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(SearchV("Child_W"), kErrNotFound);
+  EXPECT_TRUE(plat::testing::WaitUntil([] { return SearchV("Child_W") == kErrNotFound; }));
   EXPECT_EQ(GetPtrVar()[0].removedBits & kAllPipeInstances, kAllPipeInstances);
 }
 
@@ -531,8 +535,7 @@ TEST_F(Variables, AReleaseTooManyLeavesTheLockFree) {
     float v = 0;
     *read = DSetVF(id, 4) && GetV(id, &v, 0) == 1 && v == 4;
   }).detach();  // left behind, blocked, when the lock was not given back
-  for (int i = 0; i < 500 && !*read; ++i) usleep(10000);
-  EXPECT_TRUE(*read) << "the table lock stayed taken";
+  EXPECT_TRUE(plat::testing::WaitUntil([&] { return read->load(); })) << "the table lock stayed taken";
 }
 
 // Creations, removals and renames at random on a nearly full table, names in any case of

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_temp_dir.h"
-#include "ui/ui_test_support.h"
+#include "platform/testing/temp_dir.h"
+#include "ui/testing/headless.h"
 
 namespace common {
 namespace {

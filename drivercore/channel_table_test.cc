@@ -7,7 +7,6 @@
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
-#include "platform/test_temp_dir.h"
 #include "platform/thread_queue.h"
 
 namespace drv {
@@ -65,7 +64,7 @@ class ChannelTableTest : public ::testing::Test {
     GetVarInfo(SearchV(name), &v);
     return v;
   }
-  std::string Journal() { return plat::testing::ReadBytes(instance_.Folder() + "/journal.txt"); }
+  std::string Journal() { return instance_.Journal(); }
 
   chanmgr_testing::PrivateInstance instance_;
   ChannelTable table_{GetMAXVAR()};

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/test_temp_dir.h"
-#include "ui/ui_test_support.h"
+#include "platform/testing/temp_dir.h"
+#include "ui/testing/headless.h"
 
 namespace drivercore {
 namespace {

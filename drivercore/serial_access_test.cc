@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "drivercore/port_open.h"
 #include "platform/testing/pty_line.h"
+#include "platform/testing/wait.h"
 
 namespace drv {
 namespace {
@@ -58,12 +58,10 @@ class SerialAccessPty : public ::testing::Test {
   // Lets bytes written by the far end reach the port's input queue (a loaded machine may take
   // its time to pass them on).
   void Settle() {
-    const uint32_t start = plat::timeGetTime();
-    while (plat::timeGetTime() - start < kPatienceMs) {
+    plat::testing::WaitUntil([&] {
       plat::ComStat st;
-      if (!port_.Port().ClearCommError(nullptr, &st) || st.inQueue > 0) return;
-      usleep(2000);
-    }
+      return !port_.Port().ClearCommError(nullptr, &st) || st.inQueue > 0;
+    }, kPatienceMs);
   }
   static constexpr uint32_t kPatienceMs = 10000;
 

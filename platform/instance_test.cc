@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/shared_memory.h"
+#include "platform/testing/temp_dir.h"
 
 TEST(Instance, RuntimeDirIsOwnerOnlyAndShmNamesCarryTheInstance) {
   struct stat st {};
@@ -25,9 +26,8 @@ TEST(Instance, RuntimeDirIsOwnerOnlyAndShmNamesCarryTheInstance) {
 // A runtime folder that another user made first (or that others may write to) would let them
 // swap the sockets and lock files of the instance: it is never used.
 TEST(Instance, OnlyAFolderOfOurOwnThatOthersCannotWriteIsPrivate) {
-  char tmpl[] = "/tmp/qr-private-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string base = tmpl;
+  plat::testing::TempDir folder;
+  const std::string& base = folder.path();
   std::string ours = base + "/ours", open = base + "/open", link = base + "/link",
               file = base + "/file", foreign = base + "/foreign";
   ASSERT_EQ(mkdir(ours.c_str(), 0700), 0);
@@ -46,9 +46,6 @@ TEST(Instance, OnlyAFolderOfOurOwnThatOthersCannotWriteIsPrivate) {
   if (canChown) {
     EXPECT_FALSE(plat::IsPrivateFolder(foreign));
   }
-
-  for (const std::string& p : {link, file}) unlink(p.c_str());
-  for (const std::string& p : {ours, open, foreign, base}) rmdir(p.c_str());
 }
 
 TEST(InstanceDeathTest, AnUnsafeRuntimeFolderEndsTheProcessWithAMessage) {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/instance_test_support.h"
+#include "platform/testing/instance_support.h"
 
 namespace {
 

@@ -17,8 +17,9 @@
 
 #include "platform/instance.h"
 #include "platform/posix/pipe_internal.h"
-#include "platform/instance_test_support.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/instance_support.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -183,10 +184,7 @@ TEST_F(PipeTest, DisconnectIsNoticedByTheNextReadOrWrite) {
   Pipe end2;
   std::thread waiter([&] { end2 = server->Connect(0); });
   Pipe client2;
-  for (int tries = 0; tries < 200 && !client2.Valid(); ++tries) {
-    client2 = plat::OpenPipe("\\\\.\\pipe\\TESTPIPE");
-    if (!client2.Valid()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  plat::testing::WaitUntil([&] { return (client2 = plat::OpenPipe("\\\\.\\pipe\\TESTPIPE")).Valid(); });
   waiter.join();
   ASSERT_TRUE(end2.Valid());
   client2.Close();
@@ -224,10 +222,7 @@ TEST_F(PipeTest, SeventhClientIsBusyAtOnceWhileSixKeepWorking) {
   // An instance whose client left takes the next one.
   clients[2].Close();
   Pipe again;
-  for (int tries = 0; tries < 100 && !again.Valid(); ++tries) {
-    again = plat::OpenPipe("\\\\.\\pipe\\TESTPIPE");
-    if (!again.Valid()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  plat::testing::WaitUntil([&] { return (again = plat::OpenPipe("\\\\.\\pipe\\TESTPIPE")).Valid(); });
   EXPECT_TRUE(again.Valid());
 }
 

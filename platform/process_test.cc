@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 
 namespace plat {
 namespace {

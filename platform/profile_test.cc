@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/files.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 
 namespace plat {
 namespace {

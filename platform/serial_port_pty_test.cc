@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 #include "platform/testing/pty_line.h"
+#include "platform/testing/wait.h"
 
 namespace plat {
 namespace {
@@ -45,8 +46,10 @@ class SerialPortPty : public ::testing::Test {
   // pass the far end's bytes on.
   std::string ReadBytes(SerialPort& p, size_t n) {
     std::string got;
-    for (uint32_t start = timeGetTime(); got.size() < n && timeGetTime() - start < kPatienceMs; Sleep(5))
+    plat::testing::WaitUntil([&] {
       got += ReadAll(p);
+      return got.size() >= n;
+    }, kPatienceMs);
     return got;
   }
   static constexpr uint32_t kPatienceMs = 10000;
@@ -220,8 +223,12 @@ TEST_F(SerialPortPty, PurgeDropsPendingInputAndClearErrorCountsTheQueue) {
   ASSERT_TRUE(line_->Write("stale"));
   ComStat st;
   uint32_t errors = 77;
-  for (uint32_t start = timeGetTime(); st.inQueue < 5 && timeGetTime() - start < kPatienceMs; Sleep(5))
-    ASSERT_TRUE(p.ClearCommError(&errors, &st));
+  bool cleared = true;
+  plat::testing::WaitUntil([&] {
+    cleared = p.ClearCommError(&errors, &st);
+    return !cleared || st.inQueue >= 5;
+  }, kPatienceMs);
+  ASSERT_TRUE(cleared);
   EXPECT_EQ(st.inQueue, 5u);
   EXPECT_EQ(errors, 0u);
   ASSERT_TRUE(p.PurgeComm(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR));

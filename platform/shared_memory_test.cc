@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/instance.h"
-#include "platform/instance_test_support.h"
+#include "platform/testing/instance_support.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <latch>
@@ -17,19 +18,29 @@
 #include "platform/clock.h"
 #include "platform/instance.h"
 #include "platform/process.h"
-#include "platform/instance_test_support.h"
+#include "platform/testing/instance_support.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
 using plat::Msg;
 using plat::testing::Channel;
 using plat::testing::Child;
+using plat::testing::WaitUntil;
 
 constexpr uint32_t kData = 1026;
 
 bool QueueObjectExists(plat::ThreadId tid) {
   struct stat st {};
   return stat(("/dev/shm" + plat::ShmName("q." + std::to_string(tid))).c_str(), &st) == 0;
+}
+
+// Thread tid of this process is blocked in the kernel (state S in its stat line).
+bool Sleeping(plat::ThreadId tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t end = line.rfind(')');  // the name in parentheses may hold spaces
+  return end != std::string::npos && line.compare(end, 4, ") S ") == 0;
 }
 
 // Takes n messages and checks that they are kData with wParam 0..n-1 and lParam = -wParam.
@@ -342,7 +353,7 @@ TEST(ThreadQueue, AClosingThreadWakesAWaitingReader) {
     got = plat::GetMessage(&m);
   });
   while (tid == 0) sched_yield();
-  usleep(20000);  // most likely asleep in GetMessage by now; either way it must return 0
+  ASSERT_TRUE(WaitUntil([&] { return Sleeping(tid); })) << "the reader waits in GetMessage";
   ASSERT_TRUE(plat::CloseMessageQueue(tid));
   reader.join();
   EXPECT_EQ(got, 0);

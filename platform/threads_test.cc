@@ -11,7 +11,7 @@
 #include <string>
 #include <latch>
 
-#include "platform/instance_test_support.h"
+#include "platform/testing/instance_support.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "platform/files.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 #include "ui/headless.h"
 #include "ui/message_box.h"
-#include "ui/ui_test_support.h"
+#include "ui/testing/headless.h"
 
 namespace tunereg {
 namespace {

@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/wait.h"
 #include "ui/backend.h"
 #include "ui/dialogh.h"
 #include "ui/message_box.h"
-#include "ui/ui_test_support.h"
+#include "ui/testing/headless.h"
 
 namespace ui {
 namespace {
@@ -178,8 +178,7 @@ TEST_F(DialogTest, CommandPostedInSetupArrivesAfterTheWindowShows) {
     std::string textAtSetupEnd;
   } d;
   ModalRun run(d);
-  for (int i = 0; i < 200 && d.GetItemText(111) != "loaded"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  plat::testing::WaitUntil([&] { return d.GetItemText(111) == "loaded"; });
   EXPECT_EQ(d.textAtSetupEnd, "setup");
   EXPECT_EQ(d.GetItemText(111), "loaded");
   EXPECT_TRUE(d.shownWhenLoaded);
@@ -372,23 +371,15 @@ TEST(UndrivenHeadless, ModalWindowClosesItselfAfterItsPostedCommands) {
 }
 
 TEST(UndrivenHeadless, BoxesFollowTheEnvironmentScriptAndAreLogged) {
-  char dir[] = "/tmp/qr_ui_log_XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  std::string log = std::string(dir) + "/ui.log";
+  plat::testing::TempDir dir;
+  std::string log = dir / "ui.log";
   setenv("QR_UI", "headless", 1);
   setenv("QR_UI_ANSWERS", "no,6", 1);
   setenv("QR_UI_LOG", log.c_str(), 1);
   EXPECT_EQ(MessageBox(nullptr, "Q1", "Setup", mb::YesNo), IDNO);
   EXPECT_EQ(MessageBox(nullptr, "Q2", "Setup", mb::YesNo | mb::DefButton2), IDYES);
   EXPECT_EQ(MessageBox(nullptr, "Done\r\n", "Setup", mb::IconInformation), IDOK);
-  FILE* f = fopen(log.c_str(), "r");
-  ASSERT_TRUE(f);
-  char buf[512] = {};
-  size_t n = fread(buf, 1, sizeof buf - 1, f);
-  fclose(f);
-  EXPECT_EQ(std::string(buf, n), "box\tSetup\tQ1\t7\nbox\tSetup\tQ2\t6\nbox\tSetup\tDone\\r\\n\t1\n");
-  unlink(log.c_str());
-  rmdir(dir);
+  EXPECT_EQ(plat::testing::ReadBytes(log), "box\tSetup\tQ1\t7\nbox\tSetup\tQ2\t6\nbox\tSetup\tDone\\r\\n\t1\n");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/ui_test_support.h"
+#include "ui/testing/headless.h"
 
 namespace ui {
 namespace {

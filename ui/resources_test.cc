@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 #include "ui/dialog.h"
-#include "ui/ui_test_support.h"
+#include "ui/testing/headless.h"
 
 namespace ui {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 #include "ui/dialog.h"
 #include "ui/headless.h"
 #include "ui/message_box.h"

@@ -1,15 +1,4 @@
-// Test set-up of the dialog layer: the headless backend, driven by the test.
+// Kept for the supervisor and cfgtools tests that still include it here; the driven headless
+// set-up lives in ui/testing/headless.h.
 #pragma once
-#include <cstdlib>
-
-#include "ui/headless.h"
-
-namespace ui::testing {
-
-// Before any UI call of the process.
-inline void UseDrivenHeadless() {
-  setenv("QR_UI", "headless", 1);
-  headless::SetDriven(true);
-}
-
-}  // namespace ui::testing
+#include "ui/testing/headless.h"

@@ -15,6 +15,9 @@
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/table.h"
+#include "platform/named_event.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/wait.h"
 
 extern char** environ;
 
@@ -107,18 +110,15 @@ void PrivateInstance::WriteSettings(const InstanceOptions& o) {
 }
 
 bool PrivateInstance::WaitReady() {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < until) {
+  bool ended = false;
+  bool ready = plat::testing::WaitUntil([&] {
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return false;
-    }
+    ended = waitpid(pid_, &status, WNOHANG) == pid_;
     chanmgr::Table* t = chanmgr::Current();
-    if (t && t->header->managerPid == pid_) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+    return ended || (t && t->header->managerPid == pid_);
+  });
+  if (ended) pid_ = -1;
+  return ready && !ended;
 }
 
 void PrivateInstance::Kill() {
@@ -132,15 +132,27 @@ int PrivateInstance::Stop() {
   if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);
   int status = -1;
-  for (int i = 0; i < 400; ++i) {
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return status;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (plat::testing::WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 2000)) {
+    pid_ = -1;
+    return status;
   }
   Kill();
   return status;
+}
+
+std::string PrivateInstance::Journal() const { return plat::testing::ReadBytes(folder_ + "/journal.txt"); }
+
+bool PrivateInstance::TicksPass(int n, int count, uint32_t timeoutMs) const {
+  char name[64];
+  plat::NamedEvent event = plat::NamedEvent::Open(GetEventString(n, name));
+  if (!event.Valid()) return false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (int i = 0; i < count; ++i) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || event.Wait(static_cast<uint32_t>(left.count())) != plat::WaitResult::Signaled)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace chanmgr_testing

@@ -8,6 +8,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 namespace chanmgr_testing {
@@ -36,11 +37,18 @@ class PrivateInstance {
   // Fresh folder of this instance: the settings file, the path folders, the journal.
   const std::string& Folder() const { return folder_; }
   const std::string& SettingsFile() const { return settings_; }
+  // The manager's journal as it stands.
+  std::string Journal() const;
 
   // Ends chanmgrd with SIGTERM and gives its wait status (-1 when it was not running).
   int Stop();
   // Kills chanmgrd (SIGKILL, as a crash would) and reaps it.
   void Kill();
+
+  // Waits for count signals of event n (500, 501 or 100; see GetEventString) after the call:
+  // chanmgrd signals before it does the tick's work, so that work has been done at least
+  // count - 1 times since. false when the event is not there or timeoutMs passed first.
+  bool TicksPass(int n, int count, uint32_t timeoutMs = 20000) const;
 
   // The instance name and runtime folder of this test process.
   static const std::string& InstanceName();

@@ -7,6 +7,7 @@
 
 #include "platform/serial_port.h"
 #include "platform/testing/pty_line.h"
+#include "platform/testing/wait.h"
 
 namespace emul232 {
 namespace {
@@ -39,8 +40,10 @@ TEST(EmulPort, ReadsWritesAndComesBackAfterTheLineWentAway) {
   char buffer[512];
   uint32_t got = 0;
   std::string in;
-  for (int i = 0; i < 500 && in.size() < 3; ++i, plat::Sleep(2))
+  plat::testing::WaitUntil([&] {
     if (port.Read(buffer, sizeof buffer, &got)) in.append(buffer, got);
+    return in.size() >= 3;
+  });
   EXPECT_EQ(in, "?T\r");
 
   line.Hangup();

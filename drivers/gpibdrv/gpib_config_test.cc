@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "drivers/gpibdrv/fake_library_test_support.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 
 namespace gpibdrv {
 namespace {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/testing/pty_line.h"
+#include "platform/testing/wait.h"
 
 namespace hygrolog {
 namespace {
@@ -69,8 +69,7 @@ TEST_F(TransmitterPortPty, ReportsTheOpenAndNeverResets) {
   ASSERT_TRUE(line_->Write("RH= 45.3"));
   char buf[64];
   uint32_t n = 0;
-  for (uint32_t start = plat::timeGetTime(); n == 0 && plat::timeGetTime() - start < kPatienceMs; usleep(2000))
-    n = t.Read(buf, sizeof buf);
+  plat::testing::WaitUntil([&] { return (n = t.Read(buf, sizeof buf)) != 0; }, kPatienceMs);
   EXPECT_EQ(std::string(buf, n), "RH= 45.3");
   line_->Hangup();
   EXPECT_EQ(t.Read(buf, sizeof buf), 0u);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 
 namespace probe485 {
 namespace {

@@ -5,18 +5,14 @@
 #include <chrono>
 #include <thread>
 
-#include "ui/ui_test_support.h"
+#include "platform/testing/wait.h"
+#include "ui/testing/headless.h"
 
 namespace probe485 {
 namespace {
 
 bool TextBecomes(ui::Dialog& w, const std::string& text, int timeoutMs = 10000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (w.GetItemText(kCountersText) != text) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return plat::testing::WaitUntil([&] { return w.GetItemText(kCountersText) == text; }, timeoutMs);
 }
 
 class ProbeWindowTest : public ::testing::Test {

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "platform/profile.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 #include "platform/testing/pty_line.h"
 #include "ui/headless.h"
 #include "ui/message_box.h"
-#include "ui/ui_test_support.h"
+#include "ui/testing/headless.h"
 
 namespace raw232 {
 namespace {

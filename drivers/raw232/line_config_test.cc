@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/profile.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 
 namespace raw232 {
 namespace {

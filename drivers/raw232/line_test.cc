@@ -5,23 +5,15 @@
 #include <termios.h>
 
 #include <chrono>
-#include <functional>
-#include <thread>
 
 #include "platform/clock.h"
 #include "platform/testing/pty_line.h"
+#include "platform/testing/wait.h"
 
 namespace raw232 {
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using plat::testing::WaitUntil;
 
 // Receives until some bytes came.
 std::string ReceiveSome(Line& line) {

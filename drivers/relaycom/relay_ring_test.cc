@@ -7,7 +7,7 @@
 
 #include "drivers/relaycom/relay_settings.h"
 #include "platform/profile.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 
 namespace relaycom {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "hw/gpib/sim_link.h"
 #include "hw/gpib/sim_wire.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 
 namespace gpib {
 namespace {

@@ -6,6 +6,7 @@
 #include <future>
 
 #include "hw/gpib/gpib.h"
+#include "platform/testing/wait.h"
 
 namespace gpibsim {
 namespace {
@@ -34,11 +35,7 @@ class BusTest : public ::testing::Test {
   }
   // Waits until the board sees the addressing bit.
   bool Addressed(int bit) {
-    for (int i = 0; i < 2000; ++i) {
-      if (Call(Op::Wait).sta & bit) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return plat::testing::WaitUntil([&] { return (Call(Op::Wait).sta & bit) != 0; });
   }
 
   Bus bus_;

@@ -1,6 +1,5 @@
 // chanctl against a private chanmgrd: its lines, its JSON, its exit codes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -9,10 +8,12 @@
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
-#include "tests/chanmgr/child_process.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
+using plat::testing::ChildProcess;
 using chanmgr_testing::PrivateInstance;
 
 struct Result {
@@ -215,7 +216,7 @@ TEST_F(ChanctlTool, FollowedJournalGivesWholeLines) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
   // The manager's own first line comes before the half line.
-  for (int i = 0; i < 500 && journal().find("started") == std::string::npos; ++i) usleep(10000);
+  ASSERT_TRUE(plat::testing::WaitUntil([&] { return journal().find("started") != std::string::npos; }));
   std::ofstream(path, std::ios::app) << "half a ";  // a writer half-way through its line
   ChildProcess follow({QR_BIN_DIR "/chanctl", "journal", "-f"});
   std::string started = follow.ReadLine();

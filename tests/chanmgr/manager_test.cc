@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +17,12 @@
 #include "chanmgr/table.h"
 #include "chanmgr/testing/private_instance.h"
 #include "platform/named_event.h"
-#include "tests/chanmgr/child_process.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
+using plat::testing::ChildProcess;
 using chanmgr_testing::InstanceOptions;
 using chanmgr_testing::PrivateInstance;
 using Clock = std::chrono::steady_clock;
@@ -72,14 +73,12 @@ TEST(Manager, ASecondManagerWithAnotherRuntimeFolderIsRefusedAndRemovesNothing) 
   ASSERT_TRUE(instance.Ready());
   int id = CreateV("Still_Here", kTypeNumeric, false);
   ASSERT_GE(id, 0);
-  char folder[] = "/tmp/qr-other-run-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  plat::testing::TempDir folder;
   std::string mine = getenv("QR_RUNTIME_DIR");
-  setenv("QR_RUNTIME_DIR", folder, 1);
+  setenv("QR_RUNTIME_DIR", folder.path().c_str(), 1);
   ChildProcess second({QR_BIN_DIR "/chanmgrd", "--config", instance.SettingsFile()});
   setenv("QR_RUNTIME_DIR", mine.c_str(), 1);
   EXPECT_EQ(second.Wait(), 1);
-  std::filesystem::remove_all(folder);
   EXPECT_EQ(SearchV("Still_Here"), id) << "the running table is untouched";
   ChildProcess get({QR_BIN_DIR "/chanctl", "get", "Still_Here"});
   EXPECT_EQ(get.ReadLine(), "Still_Here = 0");
@@ -160,15 +159,9 @@ TEST(Manager, BadArgumentsAreRefusedWithUsage) {
 // A settings file that cannot be used, or a journal that cannot be written, stops the start with
 // exit code 2 (the message names the file): a manager never runs on settings nobody asked for.
 TEST(Manager, UnusableSettingsOrJournalStopTheStart) {
-  char folder[] = "/tmp/qr-settings-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  std::string dir = folder;
-  auto write = [&](const std::string& name, const std::string& text) {
-    std::FILE* f = std::fopen((dir + "/" + name).c_str(), "w");
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    return dir + "/" + name;
-  };
+  plat::testing::TempDir folder;
+  const std::string& dir = folder.path();
+  auto write = [&](const std::string& name, const std::string& text) { return folder.Write(name, text); };
   const std::string cases[] = {
       dir + "/missing.ini",
       dir,
@@ -182,7 +175,6 @@ TEST(Manager, UnusableSettingsOrJournalStopTheStart) {
     EXPECT_EQ(manager.Wait(), 2);
   }
   EXPECT_EQ(GetMAXVAR(), 0) << "no table was made";
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
-#include "tests/chanmgr/child_process.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
+using plat::testing::ChildProcess;
 using chanmgr_testing::PrivateInstance;
 
 std::string Expected(int index, float value) {
@@ -88,9 +90,7 @@ TEST_F(MultiProcess, ADeadCreatorsVariablesGoAwayWithEveryPipeBit) {
   c.Kill();
   float f;
   int result = 1;
-  for (int i = 0; i < 200 && (result = GetV(id, &f, 0)) != 3; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  plat::testing::WaitUntil([&] { return (result = GetV(id, &f, 0)) == 3; });
   EXPECT_EQ(result, 3) << "removed while this process still holds it";
   EXPECT_EQ(SearchV("Humid_V_1"), kErrNotFound);
   EXPECT_EQ(GetPtrVar()[id].removedBits, kAllPipeInstances);

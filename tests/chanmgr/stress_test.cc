@@ -13,10 +13,11 @@
 #include "chanmgr/check.h"
 #include "chanmgr/table.h"
 #include "chanmgr/testing/private_instance.h"
-#include "tests/chanmgr/child_process.h"
+#include "platform/testing/child_process.h"
 
 namespace {
 
+using plat::testing::ChildProcess;
 using chanmgr_testing::InstanceOptions;
 using chanmgr_testing::PrivateInstance;
 using Clock = std::chrono::steady_clock;

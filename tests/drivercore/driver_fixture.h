@@ -3,33 +3,23 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "chanmgr/chanmgr.h"
+#include "chanmgr/testing/loaded_module.h"
 #include "chanmgr/testing/private_instance.h"
 #include "platform/process.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/wait.h"
 
 namespace drvtest {
 
-// Waits end as soon as the condition holds; the long limit only matters on a loaded machine.
-constexpr int kPatienceMs = 20000;
-
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kPatienceMs) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using plat::testing::kPatienceMs;
+using plat::testing::WaitUntil;
 
 class DriverFixture : public ::testing::Test {
  protected:
@@ -67,15 +57,7 @@ class DriverFixture : public ::testing::Test {
 
   // The module id of driver n once it has said it is loaded, or -1.
   int LoadedModule(size_t n, int timeoutMs = kPatienceMs) {
-    int found = -1;
-    WaitUntil([&] {
-      for (int id = 0; id < kMaxModules; ++id) {
-        ModuleInfo m{};
-        if (GetModuleInfo(id, &m) && m.pid == drivers_[n].Pid() && m.loaded) found = id;
-      }
-      return found >= 0;
-    }, timeoutMs);
-    return found;
+    return chanmgr_testing::LoadedModule(drivers_[n].Pid(), [] { return true; }, timeoutMs);
   }
 
   std::vector<std::string> Log(size_t n) const {
@@ -97,7 +79,7 @@ class DriverFixture : public ::testing::Test {
     return c;
   }
 
-  std::string Journal() const { return plat::testing::ReadBytes(instance_.Folder() + "/journal.txt"); }
+  std::string Journal() const { return instance_.Journal(); }
 
   float Value(const char* name, int* state = nullptr) {
     float v = -1;

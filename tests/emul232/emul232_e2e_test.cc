@@ -14,24 +14,19 @@
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
 #include "platform/process.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/wait.h"
 #include "platform/thread_queue.h"
-#include "tests/chanmgr/child_process.h"
 
 namespace {
 
+using plat::testing::ChildProcess;
 constexpr int kStartMs = 20000;  // a driver and a client coming up on a loaded machine
 const std::string kNakRaw = "13 0D 15 0D 11 0D";
 const std::string kAckRaw = "13 0D 06 0D 11 0D";
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using plat::testing::WaitUntil;
 
 struct Reply {
   std::string text, raw;
@@ -99,7 +94,7 @@ class Emul232Test : public ::testing::Test {
     if (r.raw.rfind("  raw: ", 0) == 0) r.raw.erase(0, 7);
     return r;
   }
-  std::string Journal() const { return plat::testing::ReadBytes(instance_.Folder() + "/journal.txt"); }
+  std::string Journal() const { return instance_.Journal(); }
 
   chanmgr_testing::PrivateInstance instance_;
   plat::testing::TempDir dir_;

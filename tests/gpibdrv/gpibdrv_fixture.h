@@ -1,113 +1,62 @@
 // Gpibdrv as a real process on a private variable manager, its board on a bus that a real
 // gpibsim process controls through its standard input and output.
 #pragma once
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "chanmgr/chanmgr.h"
+#include "chanmgr/testing/loaded_module.h"
 #include "chanmgr/testing/private_instance.h"
 #include "platform/process.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/wait.h"
 #include "platform/thread_queue.h"
-
-extern char** environ;
 
 namespace gpibdrv_test {
 
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using plat::testing::WaitUntil;
 
 // gpibsim with its input and output on pipes of the test.
 class GpibSim {
  public:
-  GpibSim(const std::string& socket, std::vector<std::string> options) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    std::vector<std::string> args = {QR_BIN_DIR "/gpibsim", socket};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(in[0]);
-    close(out[1]);
-    toSim_ = in[1];
-    fromSim_ = out[0];
+  GpibSim(const std::string& socket, const std::vector<std::string>& options)
+      : process_(Arguments(socket, options), true) {
     WaitUntil([&] { return std::filesystem::exists(socket); }, 10000);
   }
   ~GpibSim() {
-    close(toSim_);  // the end of its input ends it
-    for (int i = 0; i < 500 && pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(fromSim_);
+    process_.CloseInput();  // the end of its input ends it
+    process_.Wait(5000);    // the process's own destructor kills it if it did not end
   }
-  bool Ok() const { return pid_ > 0; }
+  bool Ok() const { return process_.Started(); }
 
   // Sends one command line and gives its answer line ("" when none came within timeoutMs).
   std::string Command(const std::string& line, int timeoutMs = 20000) {
-    std::string l = line + "\n";
-    if (write(toSim_, l.data(), l.size()) != static_cast<ssize_t>(l.size())) return "";
+    if (!process_.Write(line + "\n")) return "";
     return Line(timeoutMs);
   }
-  std::string Line(int timeoutMs) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      size_t nl = buffer_.find('\n');
-      if (nl != std::string::npos) {
-        std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return line;
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return "";
-      pollfd p{fromSim_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char b[512];
-      ssize_t n = read(fromSim_, b, sizeof b);
-      if (n <= 0) return "";
-      buffer_.append(b, static_cast<size_t>(n));
-    }
-  }
+  std::string Line(int timeoutMs) { return process_.ReadLine(timeoutMs); }
   // Waits until `status` answers what.
   bool WaitStatus(const std::string& what, int timeoutMs = 15000) {
     return WaitUntil([&] { return Command("status") == "status: " + what; }, timeoutMs);
   }
 
  private:
-  pid_t pid_ = -1;
-  int toSim_ = -1;
-  int fromSim_ = -1;
-  std::string buffer_;
+  static std::vector<std::string> Arguments(const std::string& socket,
+                                            const std::vector<std::string>& options) {
+    std::vector<std::string> args = {QR_BIN_DIR "/gpibsim", socket};
+    args.insert(args.end(), options.begin(), options.end());
+    return args;
+  }
+
+  plat::testing::ChildProcess process_;
 };
 
 class GpibdrvTest : public ::testing::Test {
@@ -143,15 +92,7 @@ class GpibdrvTest : public ::testing::Test {
 
   // The module id of driver n once it is loaded, or -1.
   int LoadedModule(size_t n, int timeoutMs = 15000) {
-    int found = -1;
-    WaitUntil([&] {
-      for (int id = 0; id < kMaxModules; ++id) {
-        ModuleInfo m{};
-        if (GetModuleInfo(id, &m) && m.pid == drivers_[n].Pid() && m.loaded) found = id;
-      }
-      return found >= 0 || !drivers_[n].StillRunning();
-    }, timeoutMs);
-    return found;
+    return chanmgr_testing::LoadedModule(drivers_[n].Pid(), [&] { return drivers_[n].StillRunning(); }, timeoutMs);
   }
 
   // A driver running with its board online on the simulator's bus.
@@ -184,7 +125,7 @@ class GpibdrvTest : public ::testing::Test {
     return WaitUntil([&] { return plat::PendingMessages(m.threadId) == 0; }, 10000);
   }
 
-  std::string Journal() const { return plat::testing::ReadBytes(instance_.Folder() + "/journal.txt"); }
+  std::string Journal() const { return instance_.Journal(); }
 
   chanmgr_testing::PrivateInstance instance_;
   plat::testing::TempDir dir_;

@@ -8,7 +8,7 @@
 #include "platform/comm_dcb.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 #include "tests/drivercore/driver_fixture.h"
 
 namespace multilog_test {

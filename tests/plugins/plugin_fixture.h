@@ -3,30 +3,22 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/wait.h"
 
 namespace plugin_test {
 
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using plat::testing::WaitUntil;
 
 inline std::string Bin(const std::string& name) { return std::string(QR_BIN_DIR) + "/" + name; }
 
@@ -56,26 +48,26 @@ class Editor {
       : program_(dir.Write("program.prg", program)), log_(dir / "editor.log") {
     // The stand-in ends with the plug-in it started: a command after that must not end the test.
     std::signal(SIGPIPE, SIG_IGN);
-    std::string cmd = "exec " + Bin("progeditsim") + " --program " + program_ + " --log " + log_;
-    for (const std::string& a : args) cmd += " '" + a + "'";
-    pipe_ = popen((cmd + " >/dev/null").c_str(), "w");
+    std::vector<std::string> argv = {Bin("progeditsim"), "--program", program_, "--log", log_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // Its output repeats the log, which the test reads instead.
+    process_ = std::make_unique<plat::testing::ChildProcess>(argv, true, plat::testing::ChildProcess::Output::Discard);
   }
   ~Editor() { Close(); }
 
   // Prog_PlugIn is there (with a plug-in to start: it has been started).
-  bool Ready() { return pipe_ && WaitUntil([&] { return Starts("ready\t"); }); }
+  bool Ready() { return process_ && process_->Started() && WaitUntil([&] { return Starts("ready\t"); }); }
   void Send(const std::string& line) {
-    if (!pipe_) return;
-    std::fputs((line + "\n").c_str(), pipe_);
-    std::fflush(pipe_);
+    if (process_) process_->Write(line + "\n");
   }
-  // Ends the stand-in (it ends the plug-in it started) and gives its exit status.
+  // Ends the stand-in (it ends the plug-in it started) and gives its exit code.
   int Close() {
-    if (!pipe_) return -1;
+    if (!process_) return -1;
     Send("quit");
-    int status = pclose(pipe_);
-    pipe_ = nullptr;
-    return status;
+    process_->CloseInput();
+    int code = process_->Wait();
+    process_.reset();
+    return code;
   }
 
   std::vector<std::string> Lines() const {
@@ -107,7 +99,7 @@ class Editor {
 
  private:
   std::string program_, log_;
-  FILE* pipe_ = nullptr;
+  std::unique_ptr<plat::testing::ChildProcess> process_;
 };
 
 // Requests from index `from` on.

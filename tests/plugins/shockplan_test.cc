@@ -7,7 +7,7 @@
 #include "tests/plugins/plugin_fixture.h"
 #include "ui/backend.h"
 #include "ui/inputkit.h"
-#include "ui/ui_test_support.h"
+#include "ui/testing/headless.h"
 
 namespace plugin_test {
 namespace {

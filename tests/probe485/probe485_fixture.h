@@ -4,33 +4,25 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "chanmgr/chanmgr.h"
+#include "chanmgr/testing/loaded_module.h"
 #include "chanmgr/testing/private_instance.h"
 #include "drivers/probe485/probe_config.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/wait.h"
 #include "sim/probebus/probe_bus_sim.h"
 
 namespace probe485_test {
 
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using plat::testing::WaitUntil;
 
 // Quick timing for the tests: a working probe every second, one in error every two.
 inline std::string FastConfig(const std::string& data, const std::string& mode = "COM2:19200,N,8,1") {
@@ -106,15 +98,7 @@ class Probe485Test : public ::testing::Test {
 
   // The module id of driver n once it is loaded, or -1.
   int LoadedModule(size_t n, int timeoutMs = 10000) {
-    int found = -1;
-    WaitUntil([&] {
-      for (int id = 0; id < kMaxModules; ++id) {
-        ModuleInfo m{};
-        if (GetModuleInfo(id, &m) && m.pid == drivers_[n].Pid() && m.loaded) found = id;
-      }
-      return found >= 0 || !drivers_[n].StillRunning();
-    }, timeoutMs);
-    return found;
+    return chanmgr_testing::LoadedModule(drivers_[n].Pid(), [&] { return drivers_[n].StillRunning(); }, timeoutMs);
   }
 
   int ExitCode(size_t n, uint32_t timeoutMs = 10000) {
@@ -122,7 +106,7 @@ class Probe485Test : public ::testing::Test {
     return drivers_[n].ExitCode();
   }
 
-  std::string Journal() const { return plat::testing::ReadBytes(instance_.Folder() + "/journal.txt"); }
+  std::string Journal() const { return instance_.Journal(); }
 
   chanmgr_testing::PrivateInstance instance_;
   plat::testing::TempDir dir_;

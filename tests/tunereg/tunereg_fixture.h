@@ -17,7 +17,8 @@
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/wait.h"
 
 extern char** environ;
 
@@ -100,15 +101,11 @@ class TuneregTest : public ::testing::Test {
 
   // The exit code (128 + signal for a signal); -1 (and the program killed) after timeoutMs.
   static int Wait(pid_t pid, int timeoutMs = 60000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-      if (std::chrono::steady_clock::now() > until) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!plat::testing::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }

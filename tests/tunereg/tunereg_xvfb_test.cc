@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/wait.h"
 #include "tests/tunereg/tunereg_fixture.h"
 #include "tests/ui/xsession.h"
 
@@ -30,13 +31,9 @@ std::optional<Pixels> BaseUnits(const uitest::WindowRect& w) {
 // The window once it shows something else than before and is painted (a loaded machine may be
 // slow to take the input in).
 std::optional<uitest::Image> ChangedFrom(const uitest::Image& before, const uitest::WindowRect& w) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < until) {
-    auto img = uitest::CapturePainted(w);
-    if (img && img->rgb != before.rgb) return img;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return std::nullopt;
+  std::optional<uitest::Image> img;
+  plat::testing::WaitUntil([&] { return (img = uitest::CapturePainted(w)) && img->rgb != before.rgb; });
+  return img;
 }
 
 class TuneregWindow : public TuneregTest {

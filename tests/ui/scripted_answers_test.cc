@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 #include "tests/ui/xsession.h"
 
 namespace uitest {

@@ -31,15 +31,8 @@ pid_t Spawn(std::vector<std::string> args, const posix_spawn_file_actions_t* act
 }
 
 int RunQuiet(std::vector<std::string> args) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = Spawn(std::move(args), &fa);
-  posix_spawn_file_actions_destroy(&fa);
-  if (pid < 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  using plat::testing::ChildProcess;
+  return ChildProcess(std::move(args), false, ChildProcess::Output::Discard).Wait();
 }
 
 std::optional<WindowRect> FindIn(::Display* dpy, ::Window w, const std::string& title) {
@@ -131,30 +124,6 @@ std::optional<Image> Capture(const WindowRect& w) {
   }
   XCloseDisplay(dpy);
   return out;
-}
-
-Program::Program(std::vector<std::string> args) { pid_ = Spawn(std::move(args), nullptr); }
-
-Program::~Program() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  int status;
-  waitpid(pid_, &status, 0);
-}
-
-int Program::Wait(int timeoutMs) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (pid_ > 0) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      break;
-    }
-    if (std::chrono::steady_clock::now() >= end) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return code_;
 }
 
 std::optional<Image> CapturePainted(const WindowRect& w, int timeoutMs) {

@@ -1,12 +1,11 @@
 // Windows under a private Xvfb for tests: start the server, find a top-level window by its
 // title, capture it, click into it (xdotool).
 #pragma once
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/testing/child_process.h"
 #include "tests/ui/png.h"
 
 namespace uitest {
@@ -43,21 +42,11 @@ bool ClickAt(int x, int y);
 bool TypeText(const std::string& utf8);
 bool PressKey(const std::string& keysym);  // "End", "Escape", "Return"
 
-// A program started with its arguments (environment inherited); killed if still running when
-// the object goes.
-class Program {
+// A program started with its arguments (environment and output inherited); killed if still
+// running when the object goes. Wait(timeoutMs) gives the exit code, or -1 while it runs.
+class Program : public plat::testing::ChildProcess {
  public:
-  explicit Program(std::vector<std::string> args);
-  ~Program();
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-  bool Started() const { return pid_ > 0; }
-  // The exit code, or -1 when it did not end within timeoutMs.
-  int Wait(int timeoutMs);
-
- private:
-  pid_t pid_ = -1;
-  int code_ = -1;
+  explicit Program(std::vector<std::string> args) : ChildProcess(std::move(args), false, Output::Inherit) {}
 };
 
 // build/test-artifacts/ui/, made when missing.

@@ -13,7 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/wait.h"
 #include "tests/ui/xsession.h"
 #include "ui/backend.h"
 #include "ui/dialog.h"
@@ -174,9 +175,7 @@ int TaskQueuedBehindAModalLoopRuns() {
     modal.Destroy();
   });
   queued.count_down();
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!ran && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  int rc = ran ? 0 : 1;
+  int rc = plat::testing::WaitUntil([&] { return ran.load(); }, 10000) ? 0 : 1;
   ui::TheBackend().Post([&] { modal.Destroy(); });  // wakes a stuck loop, so that the test ends
   owner.Destroy();
   return rc;

@@ -16,6 +16,8 @@
 #include <random>
 #include <string>
 
+#include "platform/testing/wait.h"
+
 
 namespace plat::testing {
 
@@ -98,17 +100,13 @@ class Child {
 
   // The exit code; -1 when killed by a signal or still running after timeoutMs (then killed).
   int Wait(int timeoutMs = 30000) {
-    for (int waited = 0; pid_ > 0; waited += 5) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      if (waited >= timeoutMs) break;
-      usleep(5000);
+    int status = 0;
+    if (pid_ <= 0 || !WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs)) {
+      Kill();
+      return -1;
     }
-    Kill();
-    return -1;
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   // Stops the child where it is (and waits until it has stopped), and lets it go on.

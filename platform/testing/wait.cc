@@ -1,0 +1,17 @@
+#include "platform/testing/wait.h"
+
+#include <chrono>
+#include <thread>
+
+namespace plat::testing {
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace plat::testing
