@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/files.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 
 namespace cfgtools {
 namespace {

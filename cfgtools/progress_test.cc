@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ui/resources.h"
-#include "ui/ui_test_support.h"
+#include "ui/testing/headless.h"
 
 namespace cfgtools {
 namespace {

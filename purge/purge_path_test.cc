@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 #include "purge/testing/cycle_generator.h"
 
 extern char** environ;

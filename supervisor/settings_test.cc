@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 
 namespace supervisor {
 namespace {

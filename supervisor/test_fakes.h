@@ -14,7 +14,7 @@
 
 #include "chanmgr/testing/private_instance.h"
 #include "platform/clock.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 #include "platform/thread_queue.h"
 #include "supervisor/supervisor.h"
 

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "ui/ui_test_support.h"
+#include "ui/testing/headless.h"
 
 namespace supervisor {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/serial_port.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 #include "platform/thread_queue.h"
 #include "sim/line/line_sim.h"
 

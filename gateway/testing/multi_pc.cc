@@ -275,13 +275,4 @@ int FreePort() {
   return 0;
 }
 
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 }  // namespace gateway_testing

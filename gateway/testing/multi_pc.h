@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/wait.h"
+
 namespace gateway_testing {
 
 class Proc {
@@ -83,7 +85,6 @@ class TestPc {
 
 // A free TCP port on 127.0.0.2 below the ephemeral range, for the PCs of one test.
 int FreePort();
-// Polls cond every 10 ms until it holds or timeoutMs passed.
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs);
+using plat::testing::WaitUntil;
 
 }  // namespace gateway_testing

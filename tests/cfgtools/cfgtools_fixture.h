@@ -21,7 +21,7 @@
 
 #include "chanmgr/testing/private_instance.h"
 #include "platform/files.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 #include "webgate/testing/web_site.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 #include "platform/thread_queue.h"
 #include "webgate/testing/web_site.h"
 
