@@ -52,8 +52,7 @@ int RunCfgmerge(int argc, char** argv) {
   ClearTree(inst.undo);
   std::string skipList;
   {
-    Progress progress(*library, kProgressTemplate,
-                      plat::StandardOutputIsTerminal() ? stdout : nullptr);
+    Progress progress(*library, kProgressTemplate, plat::StandardOutputIsTerminal() ? stdout : nullptr);
     Merge merge(inst, source,
                 {[&](const std::string& p) { progress.ShowPath(p); }, [&] { progress.FileDone(); }});
     progress.SetTotal(merge.CountFiles());

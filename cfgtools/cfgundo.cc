@@ -28,7 +28,8 @@ constexpr Texts kEnglish = {"WARNING !!\nDo you want to cancel the last configur
                             "The old configuration 'DATA' has been restored"};
 constexpr Texts kFrench = {
     "ATTENTION !!\nVoulez-vous annuler la derni\xE8re mise \xE0 jour de votre configuration ?",
-    "L'ancienne configuration 'DATA' a \xE9t\xE9 restor\xE9" "e"};
+    "L'ancienne configuration 'DATA' a \xE9t\xE9 restor\xE9"
+    "e"};
 
 // Every file of Undo over its place in Data; folders are not made, failures are passed over.
 void RestoreUndo(const Installation& inst) {

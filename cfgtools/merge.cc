@@ -38,16 +38,14 @@ bool CopyMakingFolder(const std::string& from, const std::string& to, bool synce
 }  // namespace
 
 bool IsRunFolder(std::string_view path) {
-  return path.find("/Run") != std::string_view::npos ||
-         path.find("/Cycles") != std::string_view::npos;
+  return path.find("/Run") != std::string_view::npos || path.find("/Cycles") != std::string_view::npos;
 }
 
 void ClearTree(const std::string& folder) {
   plat::WalkTree(folder, [](const std::string& path, const plat::FileInfo& info) {
     if (info.IsDirectory()) return true;  // linked folders are not entered by the walk
     // A read-only file would survive and stand for the state before this update.
-    if (plat::GetEntryKind(path) == plat::EntryKind::kFile)
-      plat::SetFileAttributes(path, plat::kAttrNormal);
+    if (plat::GetEntryKind(path) == plat::EntryKind::kFile) plat::SetFileAttributes(path, plat::kAttrNormal);
     plat::DeleteFile(path);
     return true;
   });
@@ -77,14 +75,11 @@ Merge::Merge(Installation installation, std::string source, MergeHooks hooks)
   realSource_ = plat::RealPath(source_).value_or(source_);
 }
 
-std::string Merge::Relative(const std::string& sourcePath) const {
-  return sourcePath.substr(source_.size());
-}
+std::string Merge::Relative(const std::string& sourcePath) const { return sourcePath.substr(source_.size()); }
 
 bool Merge::LinkStaysInside(const std::string& path) const {
   auto real = plat::RealPath(path);
-  return real && real->starts_with(realSource_ + "/") &&
-         plat::GetEntryKind(*real) == plat::EntryKind::kFile;
+  return real && real->starts_with(realSource_ + "/") && plat::GetEntryKind(*real) == plat::EntryKind::kFile;
 }
 
 void Merge::ForEachFile(const std::function<void(const std::string&)>& fn) const {
@@ -93,8 +88,7 @@ void Merge::ForEachFile(const std::function<void(const std::string&)>& fn) const
     if (IsDotName(info.name)) return false;
     plat::EntryKind kind = plat::GetEntryKind(path);
     if (info.IsDirectory()) return kind == plat::EntryKind::kFolder && !IsRunFolder(path);
-    if (kind == plat::EntryKind::kFile || (kind == plat::EntryKind::kLink && LinkStaysInside(path)))
-      fn(path);
+    if (kind == plat::EntryKind::kFile || (kind == plat::EntryKind::kLink && LinkStaysInside(path))) fn(path);
     return true;
   });
 }

@@ -123,8 +123,8 @@ TEST_F(MergeTest, TimesKeptAcrossTwoUpdatesThenAUserChangeIsSkipped) {
 }
 
 TEST_F(MergeTest, RunAndCyclesFoldersAndDotNamesAreLeftOut) {
-  for (const char* r : {"/Run/a.ini", "/Runs/b.ini", "/x/Cycles/c.ini", "/CyclesOld/d.ini",
-                        "/.hidden/e.ini", "/.f.ini"}) {
+  for (const char* r :
+       {"/Run/a.ini", "/Runs/b.ini", "/x/Cycles/c.ini", "/CyclesOld/d.ini", "/.hidden/e.ini", "/.f.ini"}) {
     Put(Src(), r, "new", kNew);
     Put(inst_.data, r, "mine", kOld + 1);  // changed: would be listed if it were looked at
     Put(inst_.image, r, "old", kOld);

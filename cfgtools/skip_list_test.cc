@@ -6,8 +6,7 @@ namespace cfgtools {
 namespace {
 
 TEST(SkipListTest, LinesSplitAtCrAndLf) {
-  EXPECT_EQ(SkipListLines("a\r\nb\r\n\r\nc\nd\re"),
-            (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(SkipListLines("a\r\nb\r\n\r\nc\nd\re"), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
   EXPECT_TRUE(SkipListLines("\r\n\r\n").empty());
 }
 
@@ -19,7 +18,7 @@ TEST(SkipListTest, RelativePartAfterTheSourceFolder) {
       {"/srv/DATAS/v5/Prog/a.prg", "/Prog/a.prg"},
       {"/srv/datas/v5/Prog/a.prg", "/Prog/a.prg"},
       {"/srv/DaTaS/v5/MixedCase/B.ini", "/MixedCase/B.ini"},
-      {"/srv/DATAS/v5", std::nullopt},   // no separator after the source folder
+      {"/srv/DATAS/v5", std::nullopt},  // no separator after the source folder
       {"/srv/DATAS/", std::nullopt},
       {"/srv/DATA/v5/a.ini", std::nullopt},
       {"/srv/MYDATAS/v5/a.ini", std::nullopt},

@@ -56,8 +56,7 @@ void CopyOver(const std::string& from, const std::string& target) {
   plat::SetFileAttributes(target, plat::kAttrNormal);
 }
 
-void LoadListedFiles(const Installation& inst, const std::vector<std::string>& lines,
-                     Progress& progress) {
+void LoadListedFiles(const Installation& inst, const std::vector<std::string>& lines, Progress& progress) {
   progress.SetTotal(static_cast<int>(lines.size()));
   for (const std::string& line : lines) {
     auto r = ListedRelativePart(line);
@@ -81,8 +80,7 @@ int RunSkipload(int argc, char** argv) {
   plat::SetCurrentDirectory(inst.root);
   auto library = ui::ResourceModule::LoadOrExit(common::FindResourceLibrary(inst.root + "SkipRes%s.dll"));
   std::optional<std::string> list;
-  if (IsFileToCopy(inst.SkipListPath()))
-    list = plat::ReadWholeFile(inst.SkipListPath());
+  if (IsFileToCopy(inst.SkipListPath())) list = plat::ReadWholeFile(inst.SkipListPath());
   if (!list) {
     ui::MessageBox(nullptr, Text(*library, kNoListString), kCaption, ui::mb::IconInformation);
     return 0;
@@ -92,8 +90,7 @@ int RunSkipload(int argc, char** argv) {
                      ui::mb::YesNo | ui::mb::IconExclamation | ui::mb::DefButton2) != ui::IDYES)
     return 0;
   {
-    Progress progress(*library, kProgressTemplate,
-                      plat::StandardOutputIsTerminal() ? stdout : nullptr);
+    Progress progress(*library, kProgressTemplate, plat::StandardOutputIsTerminal() ? stdout : nullptr);
     LoadListedFiles(inst, SkipListLines(*list), progress);
   }
   ui::MessageBox(nullptr, Text(*library, kLoadedString), kCaption, ui::mb::IconInformation);

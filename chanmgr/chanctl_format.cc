@@ -49,10 +49,14 @@ std::string EscapeControls(const std::string& utf8) {
 
 std::string TypeName(int type) {
   switch (type) {
-    case kTypeOnOff: return "onoff";
-    case kTypeNumeric: return "num";
-    case kTypeText: return "text";
-    default: return std::to_string(type);
+    case kTypeOnOff:
+      return "onoff";
+    case kTypeNumeric:
+      return "num";
+    case kTypeText:
+      return "text";
+    default:
+      return std::to_string(type);
   }
 }
 
@@ -100,8 +104,8 @@ std::string JsonLine(const char* name, int type, const char* raw, int state) {
     float f = FloatOf(raw);
     value = std::isfinite(f) ? Number(f) : "null";
   }
-  return "{\"name\":" + JsonString(name) + ",\"type\":\"" + TypeName(type) +
-         "\",\"value\":" + value + ",\"state\":" + std::to_string(state) + "}";
+  return "{\"name\":" + JsonString(name) + ",\"type\":\"" + TypeName(type) + "\",\"value\":" + value +
+         ",\"state\":" + std::to_string(state) + "}";
 }
 
 std::optional<float> ParseNumber(const std::string& text) { return plat::ParseFiniteFloat(text); }

@@ -93,8 +93,7 @@ bool Snapshot(int index, VarRecord* rec) {
 }
 
 std::string Show(const VarRecord& r) {
-  return g_json ? JsonLine(r.name, r.type, r.value, r.state)
-                : GetLine(r.name, r.type, r.value, r.state);
+  return g_json ? JsonLine(r.name, r.type, r.value, r.state) : GetLine(r.name, r.type, r.value, r.state);
 }
 
 std::string Now() {
@@ -202,7 +201,8 @@ int Set(const std::vector<std::string>& a) {
   if (ramp) {
     auto t = ParseNumber(a[3]);
     auto sec = ParseNumber(a[4]);
-    if (!t || !sec || *sec < 1 || *sec > 2147483647.0f || *sec != static_cast<float>(static_cast<int>(*sec))) {
+    if (!t || !sec || *sec < 1 || *sec > 2147483647.0f ||
+        *sec != static_cast<float>(static_cast<int>(*sec))) {
       return Usage("--ramp takes a finite number and a whole number of seconds (at least 1)");
     }
     target = *t;
@@ -218,11 +218,16 @@ int Create(const std::vector<std::string>& a) {
   int i = CreateManagedV(Cp(a[0]).c_str(), TypeFromName(a[1]));
   if (i >= 0 && shared) SetFlagsVoie(i, 1);
   switch (i) {
-    case kErrExists: return Refused(a[0] + ": the name is taken");
-    case kErrBadName: return Usage((a[0] + ": a name has 1 to 24 characters").c_str());
-    case kErrFull: return Refused("the table is full (every row holds a variable; see MaxVar)");
-    case kErrNoModule: return Refused("no module entry is free: 48 processes use the table");
-    default: return i < 0 ? Refused("the variable could not be made") : 0;
+    case kErrExists:
+      return Refused(a[0] + ": the name is taken");
+    case kErrBadName:
+      return Usage((a[0] + ": a name has 1 to 24 characters").c_str());
+    case kErrFull:
+      return Refused("the table is full (every row holds a variable; see MaxVar)");
+    case kErrNoModule:
+      return Refused("no module entry is free: 48 processes use the table");
+    default:
+      return i < 0 ? Refused("the variable could not be made") : 0;
   }
 }
 
@@ -295,12 +300,13 @@ int Modules(const std::vector<std::string>& a) {
     if (id == GetIdModule() || !GetModuleInfo(id, &m)) continue;  // not this tool itself
     const char* state = m.released ? "released" : m.loaded ? "loaded" : "starting";
     if (g_json) {
-      std::printf("{\"id\":%d,\"name\":%s,\"pid\":%d,\"flags\":%u,\"session\":%d,\"state\":\"%s\","
-                  "\"variables\":%d}\n",
-                  id, JsonString(m.name).c_str(), m.pid, m.flags, m.session, state, m.created);
+      std::printf(
+          "{\"id\":%d,\"name\":%s,\"pid\":%d,\"flags\":%u,\"session\":%d,\"state\":\"%s\","
+          "\"variables\":%d}\n",
+          id, JsonString(m.name).c_str(), m.pid, m.flags, m.session, state, m.created);
     } else {
-      std::printf("%2d  %-24s %-8d %-6u %-8d %-9s %d\n", id, plat::Cp1252ToUtf8(m.name).c_str(),
-                  m.pid, m.flags, m.session, state, m.created);
+      std::printf("%2d  %-24s %-8d %-6u %-8d %-9s %d\n", id, plat::Cp1252ToUtf8(m.name).c_str(), m.pid,
+                  m.flags, m.session, state, m.created);
     }
   }
   return 0;
@@ -412,9 +418,8 @@ int main(int argc, char** argv) {
     Fn fn;
   };
   static const Command commands[] = {
-      {"list", List},     {"get", Get},       {"set", Set},         {"create", Create},
-      {"watch", Watch},   {"param", Param},   {"remove", Remove},   {"rename", Rename},
-      {"modules", Modules}, {"journal", Journal},
+      {"list", List},   {"get", Get},       {"set", Set},       {"create", Create},   {"watch", Watch},
+      {"param", Param}, {"remove", Remove}, {"rename", Rename}, {"modules", Modules}, {"journal", Journal},
   };
   const Command* found = nullptr;
   for (const Command& c : commands) found = cmd == c.name ? &c : found;

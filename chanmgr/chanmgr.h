@@ -45,13 +45,13 @@ enum EResult : int32_t { kValid = 1, kInError = 2 };
 
 // Negative results of the index-giving calls, so that tools can say why.
 enum VarError : int32_t {
-  kErrNoTable = -1,    // no variable manager runs for this instance
-  kErrBadName = -2,    // empty, longer than 24 characters, or holds a control character
-  kErrBadType = -3,    // not 1, 2 or 3
-  kErrExists = -4,     // CreateV: the name is taken
-  kErrFull = -5,       // CreateV: every row is in use
-  kErrNoModule = -6,   // CreateV: the process could not become a module
-  kErrNotFound = -7,   // OpenV, SearchV, OpenVn: no such variable
+  kErrNoTable = -1,   // no variable manager runs for this instance
+  kErrBadName = -2,   // empty, longer than 24 characters, or holds a control character
+  kErrBadType = -3,   // not 1, 2 or 3
+  kErrExists = -4,    // CreateV: the name is taken
+  kErrFull = -5,      // CreateV: every row is in use
+  kErrNoModule = -6,  // CreateV: the process could not become a module
+  kErrNotFound = -7,  // OpenV, SearchV, OpenVn: no such variable
 };
 
 // Messages the variable manager posts to a module's thread (SetIdThreadMsg, SetVNotify).
@@ -357,12 +357,12 @@ bool PostModuleMessage(int id, uint32_t message);
 struct ModuleInfo {
   char name[40];
   int32_t pid;
-  uint32_t flags;       // SetFlags
-  int32_t session;      // SetNumSession
-  uint32_t threadId;    // SetIdThreadMsg, 0 when none
-  bool loaded;          // SetEtatLoad
-  bool released;        // ReleaseModule
-  int32_t created;      // variables it created
+  uint32_t flags;     // SetFlags
+  int32_t session;    // SetNumSession
+  uint32_t threadId;  // SetIdThreadMsg, 0 when none
+  bool loaded;        // SetEtatLoad
+  bool released;      // ReleaseModule
+  int32_t created;    // variables it created
 };
 // Fills *out for module id; false for a free or bad id, or a module whose process ended.
 bool GetModuleInfo(int id, ModuleInfo* out);
@@ -370,9 +370,9 @@ bool GetModuleInfo(int id, ModuleInfo* out);
 struct VarInfo {
   char name[25];
   int32_t type;
-  int32_t state;        // EResult
-  int32_t creator;      // module id, kManagerModule, or -1 when its creator ended
-  int32_t holders;      // modules holding it
+  int32_t state;    // EResult
+  int32_t creator;  // module id, kManagerModule, or -1 when its creator ended
+  int32_t holders;  // modules holding it
   int32_t subscribers;
   bool locked;
   bool ramping;

@@ -60,8 +60,7 @@ void ReportRepairs(const Header& h) {
   uint32_t now = h.repairs;
   if (now == told) return;
   char line[120];
-  std::snprintf(line, sizeof(line), "table repaired %u time(s): a process died holding its lock",
-                now - told);
+  std::snprintf(line, sizeof(line), "table repaired %u time(s): a process died holding its lock", now - told);
   JournalLine("warning", line, false);
   told = now;
 }

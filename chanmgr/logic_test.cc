@@ -79,10 +79,11 @@ TEST_F(SettingsFile, AbsentFileGivesTheDefaultsUnlessItWasNamed) {
 }
 
 TEST_F(SettingsFile, KeysAreRead) {
-  Write("[table]\nmaxvar=16\n[Events]\nPeriod500=250 ; fast\nPeriod501=1\n"
-        "[Paths]\nPath7=/opt/q\\drivers\nPath3=prog\n"
-        "[General]\nLanguage=EN\nLCID=1033\nAppName=\"Labo 3\"\nSession=7\n"
-        "[Journal]\nFile=/tmp/j.txt\nMaxKB=64\n");
+  Write(
+      "[table]\nmaxvar=16\n[Events]\nPeriod500=250 ; fast\nPeriod501=1\n"
+      "[Paths]\nPath7=/opt/q\\drivers\nPath3=prog\n"
+      "[General]\nLanguage=EN\nLCID=1033\nAppName=\"Labo 3\"\nSession=7\n"
+      "[Journal]\nFile=/tmp/j.txt\nMaxKB=64\n");
   Settings s = Read();
   EXPECT_EQ(s.maxVar, 16);
   EXPECT_EQ(s.period500, 250u) << "a comment after the number";
@@ -152,7 +153,10 @@ TEST(ChanctlFormat, LinesAndJson) {
   std::memcpy(num, &f, 4);
   EXPECT_EQ(GetLine("Temper_V", kTypeNumeric, num, kValid), "Temper_V = 21.5");
   EXPECT_EQ(GetLine("Temper_V", kTypeNumeric, num, kInError), "Temper_V = 21.5 [error]");
-  EXPECT_EQ(GetLine("D\xE9" "faut", kTypeText, "Porte ouverte", kValid), "Défaut = Porte ouverte");
+  EXPECT_EQ(GetLine("D\xE9"
+                    "faut",
+                    kTypeText, "Porte ouverte", kValid),
+            "Défaut = Porte ouverte");
   EXPECT_EQ(JsonLine("T", kTypeOnOff, num, kValid),
             "{\"name\":\"T\",\"type\":\"onoff\",\"value\":21.5,\"state\":1}");
   EXPECT_EQ(JsonString("a\"b\\c\n\xE9"), "\"a\\\"b\\\\c\\u000a\xC3\xA9\"");

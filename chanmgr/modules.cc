@@ -50,7 +50,8 @@ bool NameMatches(const char* a, const char* b) { return plat::Cp1252EqualNoCase(
 int FreeSession(const Table& t, const char* name) {
   uint64_t taken = 0;
   for (const ModuleEntry& m : t.header->modules) {
-    if (m.used && m.session >= 0 && m.session < 64 && NameMatches(m.name, name)) taken |= uint64_t{1} << m.session;
+    if (m.used && m.session >= 0 && m.session < 64 && NameMatches(m.name, name))
+      taken |= uint64_t{1} << m.session;
   }
   int s = 0;
   while (s < 63 && ((taken >> s) & 1)) ++s;

@@ -52,8 +52,7 @@ int IndexFind(const Table& t, const NameKey& key) {
   for (uint32_t i = key.hash & mask;; i = (i + 1) & mask) {
     const IndexSlot& s = t.index[i];
     if (s.row < 0) return -1;
-    if (s.hash == key.hash &&
-        std::memcmp(t.locals[s.row].folded, key.folded, sizeof(key.folded)) == 0) {
+    if (s.hash == key.hash && std::memcmp(t.locals[s.row].folded, key.folded, sizeof(key.folded)) == 0) {
       return s.row;
     }
   }

@@ -13,8 +13,7 @@ uint64_t WallMs() {
   return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
 }
 
-void StartRamp(VarRecord& v, float start, float target, int32_t seconds, bool notify,
-               uint64_t nowMs) {
+void StartRamp(VarRecord& v, float start, float target, int32_t seconds, bool notify, uint64_t nowMs) {
   constexpr int32_t kMaxSeconds = 0xFFFFFFFFu / 1000;  // about 49 days
   v.rampStart = start;
   v.rampTarget = target;

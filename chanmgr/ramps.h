@@ -17,8 +17,7 @@ uint64_t WallMs();
 inline bool Ramping(const VarRecord& v) { return (v.rampFlags & kRampRunning) != 0; }
 
 // Starts a ramp from start to target over seconds (> 0) at nowMs; the value becomes start.
-void StartRamp(VarRecord& v, float start, float target, int32_t seconds, bool notify,
-               uint64_t nowMs);
+void StartRamp(VarRecord& v, float start, float target, int32_t seconds, bool notify, uint64_t nowMs);
 
 // The ramp's value at nowMs (its target once the duration has passed).
 float RampValue(const VarRecord& v, uint64_t nowMs);

@@ -40,8 +40,7 @@ int HoldCount(const RowLocal& l) {
   return n;
 }
 
-int CreateRow(Table& t, const NameKey& key, const char* name, int type, uint8_t creator,
-              int holder) {
+int CreateRow(Table& t, const NameKey& key, const char* name, int type, uint8_t creator, int holder) {
   if (IndexFind(t, key) >= 0) return kErrExists;
   int r = FindFreeRow(t);
   if (r < 0) return kErrFull;

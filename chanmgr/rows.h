@@ -32,8 +32,7 @@ void ForEachTouched(Table& t, int m, Fn fn) {
 
 // A new variable (state valid, value 0) with creator and, when holder >= 0, one hold of it.
 // The row index, or kErrExists / kErrFull.
-int CreateRow(Table& t, const NameKey& key, const char* name, int type, uint8_t creator,
-              int holder);
+int CreateRow(Table& t, const NameKey& key, const char* name, int type, uint8_t creator, int holder);
 
 // The variable goes away: out of the index, its record cleared apart from the pipe bits, which
 // get the removed bit of every pipe instance. The row stays Gone while a module holds it.

@@ -48,7 +48,9 @@ struct KeyReader {
   std::string* error;
 
   bool Int(const char* section, const char* key, long lo, long hi, long* out) {
-    const char kAbsent[] = "\x01" "absent";
+    const char kAbsent[] =
+        "\x01"
+        "absent";
     std::string v = plat::GetProfileString(file, section, key, kAbsent);
     if (v == kAbsent || v.empty()) return true;
     char* end = nullptr;

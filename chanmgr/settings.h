@@ -9,17 +9,17 @@
 namespace chanmgr {
 
 struct Settings {
-  int maxVar = 16384;  // 128 equipment x 96 mirrors = 12 288, plus the PC's own variables
-  uint32_t period500 = 500;  // driver cycle, ms
-  uint32_t period501 = 500;  // network tick, ms
-  uint32_t period100 = 100;  // fast tick, ms; ramps advance at it
+  int maxVar = 16384;           // 128 equipment x 96 mirrors = 12 288, plus the PC's own variables
+  uint32_t period500 = 500;     // driver cycle, ms
+  uint32_t period501 = 500;     // network tick, ms
+  uint32_t period100 = 100;     // fast tick, ms; ramps advance at it
   uint32_t sweepPeriod = 1000;  // dead-module sweep, ms
-  std::string paths[4];  // kinds 0, 2, 3, 7, each ending in '/'
+  std::string paths[4];         // kinds 0, 2, 3, 7, each ending in '/'
   std::string language = "FR";
   int lcid = 1036;
   std::string appName = "Quorrel";
   int session = 1;
-  std::string journal;  // journal file
+  std::string journal;      // journal file
   int journalMaxKB = 1024;  // the journal is renamed to <file>.1 beyond this size
 };
 

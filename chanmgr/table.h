@@ -34,7 +34,7 @@ struct RowLocal {
   uint8_t creator;  // module id, kManagerModule or kNoCreator
   uint8_t locked;
   uint8_t paramsNew;
-  int32_t paramSlot;  // -1: none
+  int32_t paramSlot;    // -1: none
   uint32_t paramsPost;  // the PostParamsV that posted the waiting parameters
   uint32_t nameHash;
   uint32_t generation;
@@ -108,9 +108,9 @@ struct Header {
   uint64_t rowsOffset, localsOffset, indexOffset, paramsOffset, touchedOffset;
   int32_t freeRows;
   int32_t allocHint;
-  uint32_t rampsRunning;  // a write started a ramp since the manager last found none
-  uint32_t repairs;       // times a process repaired the table after a dead lock owner
-  uint32_t undone;        // of those, the times a half-done change was undone
+  uint32_t rampsRunning;               // a write started a ramp since the manager last found none
+  uint32_t repairs;                    // times a process repaired the table after a dead lock owner
+  uint32_t undone;                     // of those, the times a half-done change was undone
   std::atomic<uint32_t> paramsPosted;  // moves on with every PostParamsV (GetParamsGeneration)
   SharedSettings settings;
   alignas(64) plat::ProcessMutex mutex;

@@ -107,7 +107,7 @@ TEST(NameIndex, AgreesWithAReferenceThroughChurn) {
 TEST(Rows, HoldsKeepARemovedRowUntilGivenBack) {
   HeapTable t(4);
   int r = Create(*t, "Prog_PlugIn", 0);
-  ++t->locals[r].holds[5];  // another module holds it
+  ++t->locals[r].holds[5];                // another module holds it
   ASSERT_TRUE(DropHold(*t, r, 0, true));  // the creator closes: the variable goes
   EXPECT_EQ(t->locals[r].status, RowStatus::Gone);
   EXPECT_EQ(t->rows[r].removedBits, kAllPipeInstances);
@@ -123,7 +123,14 @@ TEST(Rows, HoldsKeepARemovedRowUntilGivenBack) {
 TEST(Rows, TheRowsAModuleTouchedAreTheOnesItsSweepVisits) {
   HeapTable t(200);
   for (int i = 0; i < 150; ++i) Create(*t, "Other" + std::to_string(i));
-  int made = CreateRow(*t, [] { NameKey k; MakeKey("Mine", &k); return k; }(), "Mine", kTypeNumeric, 7, 7);
+  int made = CreateRow(
+      *t,
+      [] {
+        NameKey k;
+        MakeKey("Mine", &k);
+        return k;
+      }(),
+      "Mine", kTypeNumeric, 7, 7);
   int held = Find(*t, "Other130");
   MarkTouched(*t, held, 7);
   ++t->locals[held].holds[7];

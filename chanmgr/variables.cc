@@ -47,8 +47,7 @@ void WriteText(VarRecord& v, const void* value) {
 }
 
 // The one write path of SetV, DirectSetV and DSetVF.
-bool Write(int index, const void* value, bool notify, float second, int32_t time,
-           bool floatsOnly) {
+bool Write(int index, const void* value, bool notify, float second, int32_t time, bool floatsOnly) {
   Table* t = Current();
   if (!t || index < 0 || index >= t->maxVar) return false;
   if (floatsOnly && !value) return false;
@@ -83,9 +82,7 @@ bool Write(int index, const void* value, bool notify, float second, int32_t time
   return true;
 }
 
-uint32_t ResolveThread(const uint32_t* threadId) {
-  return threadId ? *threadId : plat::GetCurrentThreadId();
-}
+uint32_t ResolveThread(const uint32_t* threadId) { return threadId ? *threadId : plat::GetCurrentThreadId(); }
 
 Subscriber* FindSub(RowLocal& l, uint32_t tid) {
   for (Subscriber& s : l.subs) {
@@ -285,8 +282,7 @@ bool LockV(int index, bool writable) {
 
 bool IsModuleCreateVar(int index) {
   int me = MyModule();
-  return me >= 0 &&
-         OnLiveRow(index, false, [&](Table& t, int r) { return t.locals[r].creator == me; });
+  return me >= 0 && OnLiveRow(index, false, [&](Table& t, int r) { return t.locals[r].creator == me; });
 }
 
 // ---- States, flags, parameters ----
@@ -365,8 +361,7 @@ uint32_t GetParamsGeneration() {
 bool PostParamsV(int index, const char* text) {
   if (!text || strnlen(text, kMaxParamsLength + 1) > size_t(kMaxParamsLength)) return false;
   return OnLiveRow(index, false, [&](Table& t, int r) {
-    ParamSlot* p = std::find_if(t.params, t.params + kParamSlots,
-                                [](const ParamSlot& s) { return !s.used; });
+    ParamSlot* p = std::find_if(t.params, t.params + kParamSlots, [](const ParamSlot& s) { return !s.used; });
     if (p == t.params + kParamSlots) return false;
     // The new slot is filled before the row names it; the old one is freed after.
     std::memset(p->text, 0, sizeof(p->text));

@@ -394,11 +394,12 @@ TEST_F(Variables, AProcessWithoutModuleReadsAndWritesAndLeavesNoEntry) {
   };
   int before = modules();
   EXPECT_EQ(InChild([&] {
-    UseTableWithoutModule();
-    float f = 42;
-    bool wrote = DirectSetV(SearchV("Consigne"), &f, true);
-    return GetIdModule() == -1 && wrote && modules() == before ? 0 : 1;
-  }), 0);
+              UseTableWithoutModule();
+              float f = 42;
+              bool wrote = DirectSetV(SearchV("Consigne"), &f, true);
+              return GetIdModule() == -1 && wrote && modules() == before ? 0 : 1;
+            }),
+            0);
   EXPECT_EQ(ReadFloat(id), 42.0f);
   EXPECT_EQ(modules(), before);
 }
@@ -422,8 +423,7 @@ TEST_F(Variables, EnvironmentComesFromTheSettingsFile) {
   SetExceptionError(&crash);
   std::ifstream in(GetJournalPath());
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(all.find("chanmgr_tests[" + std::to_string(GetIdModule()) +
-                     "] debug: debug line second part\n"),
+  EXPECT_NE(all.find("chanmgr_tests[" + std::to_string(GetIdModule()) + "] debug: debug line second part\n"),
             std::string::npos);
   EXPECT_NE(all.find("start failure: Aucun port s\xE9rie disponible\n"), std::string::npos);
   EXPECT_NE(all.find("] exception: signal 11 at 0xdead frame 1 frame 2\n"), std::string::npos);

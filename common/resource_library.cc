@@ -27,8 +27,7 @@ std::optional<std::string> ExistingFile(const std::string& path) {
   std::string name = p.filename().string();
   for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
     std::string n = e.path().filename().string();
-    if (n != name && plat::Cp1252EqualNoCase(n, name) && e.is_regular_file(ec))
-      return (dir / n).string();
+    if (n != name && plat::Cp1252EqualNoCase(n, name) && e.is_regular_file(ec)) return (dir / n).string();
   }
   return std::nullopt;
 }

@@ -62,8 +62,8 @@ TEST_F(ResourceLibraryTest, FoundLibraryIsReturned) {
 TEST(ResourceLibraryDeathTest, NoneFoundShowsMissingFileAndExits16) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ui::testing::UseDrivenHeadless();
-  EXPECT_EXIT(FindResourceLibrary("/nonexistent-qr/Shockres%s.dll", "DE"),
-              ::testing::ExitedWithCode(16), "box\tMissing file\t/nonexistent-qr/ShockresFR.dll\t1");
+  EXPECT_EXIT(FindResourceLibrary("/nonexistent-qr/Shockres%s.dll", "DE"), ::testing::ExitedWithCode(16),
+              "box\tMissing file\t/nonexistent-qr/ShockresFR.dll\t1");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "drivercore/channel_table.h"
 
-
 #include <algorithm>
 #include <bitset>
 
@@ -22,7 +21,8 @@ bool Selected(const std::string& name, const std::vector<std::string>& onlyList)
 }  // namespace
 
 ChannelTable::ChannelTable(int maxVar)
-    : channelOf_(new std::atomic<uint8_t>[std::max(maxVar, 0)]), maxVar_(static_cast<size_t>(std::max(maxVar, 0))) {
+    : channelOf_(new std::atomic<uint8_t>[std::max(maxVar, 0)]),
+      maxVar_(static_cast<size_t>(std::max(maxVar, 0))) {
   channelVar_.fill(-1);
   for (size_t i = 0; i < maxVar_; ++i) channelOf_[i].store(kNoChannel, std::memory_order_relaxed);
 }

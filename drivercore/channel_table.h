@@ -21,8 +21,8 @@ class ChannelTable {
   // Opens or creates the variable of every selected channel (a channel with a name that the
   // only-list, when not empty, names without case), named with the session suffix; subscribes
   // notified channels for notifyThread. false after SetErrMess("CreateV \"<name>\"").
-  bool RegisterChannels(Driver& driver, const std::vector<std::string>& onlyList,
-                        const std::string& suffix, const uint32_t* notifyThread);
+  bool RegisterChannels(Driver& driver, const std::vector<std::string>& onlyList, const std::string& suffix,
+                        const uint32_t* notifyThread);
 
   // PollDevice; for each channel with a variable: pending parameters, ReadChannel, publish;
   // then EndOfCycle.

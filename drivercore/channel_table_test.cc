@@ -14,7 +14,8 @@ namespace {
 
 class TableDriver : public Driver {
  public:
-  explicit TableDriver(std::vector<ChannelDef> table) : Driver(Sized(table.size())), table_(std::move(table)) {}
+  explicit TableDriver(std::vector<ChannelDef> table)
+      : Driver(Sized(table.size())), table_(std::move(table)) {}
   static DriverSettings Sized(size_t n) {
     DriverSettings s;
     s.channelCount = static_cast<int32_t>(n);
@@ -139,7 +140,7 @@ TEST_F(ChannelTableTest, ReadResultsDecideWriteAndErrorState) {
   table_.RunCycle(d);
   EXPECT_EQ(GetV(temper, &v, 0), kInError);
   EXPECT_EQ(v, 22.5f);  // nothing published
-  d.result = 7;  // any other non-zero result counts as a new value
+  d.result = 7;         // any other non-zero result counts as a new value
   table_.RunCycle(d);
   EXPECT_EQ(GetV(temper, &v, 0), kValid);
   EXPECT_EQ(v, 99);

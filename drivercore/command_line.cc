@@ -34,6 +34,8 @@ std::string ModuleVariableName(std::string_view programBaseName, int sessionInde
   return std::string(programBaseName.substr(0, 22)) + SessionSuffix(sessionIndex);
 }
 
-std::string ModuleVariableName(int sessionIndex) { return ModuleVariableName(plat::ModuleBaseName(), sessionIndex); }
+std::string ModuleVariableName(int sessionIndex) {
+  return ModuleVariableName(plat::ModuleBaseName(), sessionIndex);
+}
 
 }  // namespace drv

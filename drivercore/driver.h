@@ -16,10 +16,10 @@ constexpr int kMaxChannels = 128;
 
 // One row of the channel table.
 struct ChannelDef {
-  std::string name;    // base name of the channel's variable; empty: no variable
-  bool notify = false; // written by others, the driver hears each change (command, set point)
-  int32_t type = 2;    // ETypeV: 1 on/off, 2 numeric, 3 text
-  uint16_t flags = 0;  // channel flags for the variable manager; 0 none
+  std::string name;     // base name of the channel's variable; empty: no variable
+  bool notify = false;  // written by others, the driver hears each change (command, set point)
+  int32_t type = 2;     // ETypeV: 1 on/off, 2 numeric, 3 text
+  uint16_t flags = 0;   // channel flags for the variable manager; 0 none
 };
 
 // The per-driver constants of the skeleton. OpenDevice may change channelCount,
@@ -54,7 +54,9 @@ class Driver {
   // value is still written, then marked in error).
   virtual int32_t ReadChannel(int channel, char* value) { return (void)channel, (void)value, 0; }
   // true: the parameters are taken and acknowledged; false: offered again next cycle.
-  virtual bool ApplyChannelParams(int channel, const char* params) { return (void)channel, (void)params, false; }
+  virtual bool ApplyChannelParams(int channel, const char* params) {
+    return (void)channel, (void)params, false;
+  }
   // On the message thread, concurrently with the cycle: a change of a notified channel; *value
   // is the new float's bit pattern (a text is read with GetV). Shared device state needs a lock.
   virtual void OnChannelMessage(int channel, const uint32_t* value, int variable) {

@@ -24,8 +24,7 @@ ui::DialogTemplate VersionDialogTemplate() {
   t.y = 15;
   t.w = 123;
   t.h = 99;
-  t.style = wstyle::Visible | wstyle::ModalFrame | wstyle::Centered | wstyle::Foreground |
-            wstyle::NoSysMenu;
+  t.style = wstyle::Visible | wstyle::ModalFrame | wstyle::Centered | wstyle::Foreground | wstyle::NoSysMenu;
   t.controls = {
       {kNoId, Kind::GroupBox, "", 7, 1, 109, 32, 0},
       {kNoId, Kind::Icon, "#1", 14, 11, 18, 17, 0},

@@ -7,7 +7,6 @@
 
 namespace drv {
 
-
 namespace {
 
 bool IsBarePort(std::string_view p) {
@@ -15,7 +14,9 @@ bool IsBarePort(std::string_view p) {
          p.find(',') == std::string_view::npos;
 }
 
-std::string PortText(int n, std::string_view settings) { return "COM" + std::to_string(n) + ":" + std::string(settings); }
+std::string PortText(int n, std::string_view settings) {
+  return "COM" + std::to_string(n) + ":" + std::string(settings);
+}
 
 }  // namespace
 
@@ -24,7 +25,8 @@ PortCandidates CandidatePorts(std::string_view parameter, const PortChoiceRule& 
   std::string_view settings = parameter.empty() ? std::string_view(rule.defaultSettings) : parameter;
   size_t colon = parameter.find(':');
   if (rule.acceptsPort && (colon != std::string_view::npos || IsBarePort(parameter))) {
-    std::string_view given = colon == std::string_view::npos ? std::string_view() : parameter.substr(colon + 1);
+    std::string_view given =
+        colon == std::string_view::npos ? std::string_view() : parameter.substr(colon + 1);
     c.texts.push_back(PortText(PlanPort(parameter).number, given.empty() ? rule.defaultSettings : given));
     c.givenPort = true;
     c.probe = rule.probeGivenPort;

@@ -23,14 +23,13 @@ inline constexpr const char* kNoPortText = "Aucun port s\xE9rie disponible";
 
 struct PortChoiceRule {
   const char* defaultSettings;
-  bool acceptsPort;         // the parameter may name the port
-  int lastScanPort;         // ports tried otherwise: COM1 to COM<lastScanPort>
-  bool probeGivenPort;      // a given port must pass the probe too (else taken unopened)
-  bool probeScannedPorts;   // false: the first port is taken unopened (opened by the cycle)
-  bool showsPortText;       // the port text in use becomes the ParameterString
-  const char* noAnswerText; // ports opened but none was accepted
+  bool acceptsPort;          // the parameter may name the port
+  int lastScanPort;          // ports tried otherwise: COM1 to COM<lastScanPort>
+  bool probeGivenPort;       // a given port must pass the probe too (else taken unopened)
+  bool probeScannedPorts;    // false: the first port is taken unopened (opened by the cycle)
+  bool showsPortText;        // the port text in use becomes the ParameterString
+  const char* noAnswerText;  // ports opened but none was accepted
 };
-
 
 struct PortCandidates {
   std::vector<std::string> texts;  // "COM%i:%s", in the order tried
@@ -44,7 +43,7 @@ enum class Probe { NotOpened, NoAnswer, Accepted };
 
 struct PortChoice {
   bool ok = false;
-  std::string portText;        // the accepted port text
+  std::string portText;               // the accepted port text
   const char* failureText = nullptr;  // for SetErrMess when !ok
 };
 

@@ -13,7 +13,8 @@ int NumberFrom(std::string_view s, size_t pos) {
   bool negative = pos < s.size() && s[pos] == '-';
   if (pos < s.size() && (s[pos] == '-' || s[pos] == '+')) ++pos;
   long n = 0;
-  while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos])) && n < 100000) n = n * 10 + (s[pos++] - '0');
+  while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos])) && n < 100000)
+    n = n * 10 + (s[pos++] - '0');
   return static_cast<int>(negative ? -n : n);
 }
 
@@ -25,7 +26,8 @@ PortPlan PlanPort(std::string_view settings, bool namespaceForAll) {
   bool classic = p.number <= 9 && !namespaceForAll;
   p.device = (classic ? "COM" : "\\\\.\\COM") + std::to_string(p.number);
   size_t colon = settings.find(':');
-  p.definition = std::string(p.number <= 9 || colon == std::string_view::npos ? settings : settings.substr(colon + 1));
+  p.definition =
+      std::string(p.number <= 9 || colon == std::string_view::npos ? settings : settings.substr(colon + 1));
   return p;
 }
 

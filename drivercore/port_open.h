@@ -12,8 +12,8 @@ namespace drv {
 
 // Where a settings text leads: the device name to open and the definition to configure it with.
 struct PortPlan {
-  int number = 0;       // the decimal number from the fourth character on
-  std::string device;   // "COM%i" for 1 to 9, "\\.\COM%i" from 10 on (or always, see below)
+  int number = 0;          // the decimal number from the fourth character on
+  std::string device;      // "COM%i" for 1 to 9, "\\.\COM%i" from 10 on (or always, see below)
   std::string definition;  // the whole text for 1 to 9; from 10 on the text after the first colon
 };
 

@@ -58,10 +58,12 @@ class SerialAccessPty : public ::testing::Test {
   // Lets bytes written by the far end reach the port's input queue (a loaded machine may take
   // its time to pass them on).
   void Settle() {
-    plat::testing::WaitUntil([&] {
-      plat::ComStat st;
-      return !port_.Port().ClearCommError(nullptr, &st) || st.inQueue > 0;
-    }, kPatienceMs);
+    plat::testing::WaitUntil(
+        [&] {
+          plat::ComStat st;
+          return !port_.Port().ClearCommError(nullptr, &st) || st.inQueue > 0;
+        },
+        kPatienceMs);
   }
   static constexpr uint32_t kPatienceMs = 10000;
 

@@ -1,6 +1,5 @@
 #include "drivercore/skeleton.h"
 
-
 #include <atomic>
 #include <cstdio>
 #include <string>

@@ -1,6 +1,5 @@
 #include "gateway/admin.h"
 
-
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -55,8 +54,7 @@ int AdminMain(int argc, char** argv, AdminRole role) {
                        : plat::AddPipeCredential(argv[2], password, &err),
                 err);
   }
-  if (server && argc == 3 && cmd == "--remove-user")
-    return Done(plat::RemovePipeUser(argv[2], &err), err);
+  if (server && argc == 3 && cmd == "--remove-user") return Done(plat::RemovePipeUser(argv[2], &err), err);
   if (server && argc == 2 && cmd == "--fingerprint") {
     std::string fp = plat::PipeServerFingerprint(&err);
     if (!fp.empty()) std::printf("%s\n", fp.c_str());

@@ -9,11 +9,11 @@
 namespace gateway {
 
 plat::Pipe OpenGatewayPipe(const std::string& computer) {
-  std::string path = !computer.empty() && computer[0] == '\\'
-                         ? computer + "\\pipe\\" + kPipeName
-                         : "\\\\" + computer + "\\pipe\\" + kPipeName;
+  std::string path = !computer.empty() && computer[0] == '\\' ? computer + "\\pipe\\" + kPipeName
+                                                              : "\\\\" + computer + "\\pipe\\" + kPipeName;
   plat::Pipe pipe = plat::OpenPipe(path);
-  if (pipe.Valid() && !pipe.SetReadMode(plat::Pipe::ReadMode::Message)) return plat::Pipe::Failed(pipe.LastError());
+  if (pipe.Valid() && !pipe.SetReadMode(plat::Pipe::ReadMode::Message))
+    return plat::Pipe::Failed(pipe.LastError());
   return pipe;
 }
 
@@ -78,8 +78,7 @@ bool FormatSetRequest(int index, std::string* out, int skip) {
   return true;
 }
 
-void CopyRecordIn(int index, const VarRecord& record, const uint32_t* notifyThread,
-                  bool withNames) {
+void CopyRecordIn(int index, const VarRecord& record, const uint32_t* notifyThread, bool withNames) {
   if (index < 0 || index >= GetMAXVAR() || !Access()) return;
   VarRecord& row = GetPtrVar()[index];
   uint32_t wordB = row.wordB;
@@ -135,8 +134,7 @@ bool Ask(plat::Pipe& pipe, const char* request, char* reply, size_t replySize, s
 
 }  // namespace
 
-bool ListExchange(plat::Pipe& pipe, size_t replyBuffer, std::vector<VarRecord>* records,
-                  int* session) {
+bool ListExchange(plat::Pipe& pipe, size_t replyBuffer, std::vector<VarRecord>* records, int* session) {
   std::vector<char> reply(replyBuffer + 1);
   size_t got = 0;
   if (!Ask(pipe, "__", reply.data(), reply.size(), &got)) return false;

@@ -18,10 +18,10 @@ namespace gateway {
 constexpr const char* kPipeName = "VOXWIN";
 constexpr int kPipeInstances = 6;
 constexpr size_t kRecordSize = sizeof(VarRecord);
-constexpr size_t kMaxRequest = 1000;     // the server's request buffer, NUL included
-constexpr size_t kMaxSetText = 219;      // characters after "V_" that a set request may hold
-constexpr size_t kReadPiece = 32000;     // byte-mode reads of the records
-constexpr uint8_t kFlagRemoved = 1;      // transport flags (record byte 367)
+constexpr size_t kMaxRequest = 1000;  // the server's request buffer, NUL included
+constexpr size_t kMaxSetText = 219;   // characters after "V_" that a set request may hold
+constexpr size_t kReadPiece = 32000;  // byte-mode reads of the records
+constexpr uint8_t kFlagRemoved = 1;   // transport flags (record byte 367)
 constexpr uint8_t kFlagRenamed = 2;
 // A reply that announces more records than this is not believed (a table of a million rows is
 // far beyond any site's); the exchange fails instead of allocating for it.
@@ -46,8 +46,7 @@ bool FormatSetRequest(int index, std::string* out, int skip);
 // sets word A and word B to the kept word B. The row's own transport flag, removed and
 // name-change bytes (367-369) belong to this PC's pipe instances and are kept. Then, when
 // notifyThread is given, subscribes it to the variable's later changes.
-void CopyRecordIn(int index, const VarRecord& record, const uint32_t* notifyThread,
-                  bool withNames);
+void CopyRecordIn(int index, const VarRecord& record, const uint32_t* notifyThread, bool withNames);
 
 // ---- Exchanges (each one whole request and its reply) ------------------------------------------
 
@@ -59,8 +58,7 @@ int ReplySession(const char* reply, size_t len);
 // List exchange with a reply buffer of replyBuffer bytes (200 for the gateway client, 260 for
 // the supervisor). false when the request failed, the reply is not a list reply or the records
 // did not all come; *session is read from the header whenever one came.
-bool ListExchange(plat::Pipe& pipe, size_t replyBuffer, std::vector<VarRecord>* records,
-                  int* session);
+bool ListExchange(plat::Pipe& pipe, size_t replyBuffer, std::vector<VarRecord>* records, int* session);
 
 // Changes exchange: the number of records (0: nothing changed), -1 when the request failed or
 // the reply is not a changes reply, -2 when the records did not all come.

@@ -38,8 +38,7 @@ bool Literal(const char** p, char c) {
 
 }  // namespace
 
-bool ParseNumericValue(const char* text, float* value, uint8_t* flag, float* second,
-                       int32_t* difference) {
+bool ParseNumericValue(const char* text, float* value, uint8_t* flag, float* second, int32_t* difference) {
   int32_t f = 0;
   const char* p = text;
   if (!ScanFloat(&p, value) || !Literal(&p, ',') || !ScanInt(&p, &f) || !Literal(&p, ',') ||
@@ -143,8 +142,7 @@ Reply Connection::Changes() {
   }
   std::memcpy(snapshot_.data(), rows, size_t(rows_) * kRecordSize);
   table_.Unlock();
-  return Reply{true, "R_" + std::to_string(reply_.size()) + '\0', reply_.data(),
-               reply_.size() * kRecordSize};
+  return Reply{true, "R_" + std::to_string(reply_.size()) + '\0', reply_.data(), reply_.size() * kRecordSize};
 }
 
 }  // namespace gateway

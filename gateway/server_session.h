@@ -14,17 +14,17 @@ namespace gateway {
 class VarTable {
  public:
   virtual ~VarTable() = default;
-  virtual int Rows() = 0;                    // GetMAXVAR(), read once
-  virtual bool Lock() = 0;                   // Access()
-  virtual void Unlock() = 0;                 // Release()
-  virtual VarRecord* Table() = 0;            // GetPtrVar()
-  virtual int Open(const char* name) = 0;    // OpenV
-  virtual void Close(int index) = 0;         // CloseV(index, true)
-  virtual int Type(int index) = 0;           // GetTypeV
+  virtual int Rows() = 0;                  // GetMAXVAR(), read once
+  virtual bool Lock() = 0;                 // Access()
+  virtual void Unlock() = 0;               // Release()
+  virtual VarRecord* Table() = 0;          // GetPtrVar()
+  virtual int Open(const char* name) = 0;  // OpenV
+  virtual void Close(int index) = 0;       // CloseV(index, true)
+  virtual int Type(int index) = 0;         // GetTypeV
   virtual bool SetNumeric(int index, float value, uint8_t flag, float second,
                           int32_t difference) = 0;        // SetV(index, &value, flag, ...)
   virtual bool SetText(int index, const char* text) = 0;  // SetV(index, text, true, 0, 0)
-  virtual int Session() = 0;                 // GetSession()
+  virtual int Session() = 0;                              // GetSession()
 };
 
 // The variable manager of this instance behind that interface.
@@ -32,8 +32,7 @@ VarTable& ManagerTable();
 
 // "%g,%i,%g,%i" as the server reads a numeric value text: true only when all four fields
 // convert. flag is the low byte of the integer field.
-bool ParseNumericValue(const char* text, float* value, uint8_t* flag, float* second,
-                       int32_t* difference);
+bool ParseNumericValue(const char* text, float* value, uint8_t* flag, float* second, int32_t* difference);
 // A text value: it must begin with a double-quote and hold a second one; the text is what lies
 // between them.
 bool ParseTextValue(const char* text, std::string* out);

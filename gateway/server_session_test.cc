@@ -14,9 +14,7 @@ using gateway::Connection;
 using gateway::Reply;
 using gateway_testing::MemoryTable;
 
-Reply Ask(Connection& c, const std::string& request) {
-  return c.Handle(request.c_str(), request.size() + 1);
-}
+Reply Ask(Connection& c, const std::string& request) { return c.Handle(request.c_str(), request.size() + 1); }
 
 std::vector<VarRecord> Records(const Reply& r) {
   std::vector<VarRecord> out(r.bodySize / sizeof(VarRecord));
@@ -74,10 +72,10 @@ TEST_F(SessionTest, SetRequestsThatMustNotWriteAreAnsweredOrIgnoredAsTheProtocol
     bool answered;
   } cases[] = {
       {"V_Unknown=1,1,0,0", true},
-      {"V_Temper_V=5", true},                            // fewer than four fields
+      {"V_Temper_V=5", true},  // fewer than four fields
       {"V_WarningMsg=no quotes", true},
       {"V_WarningMsg=\"unclosed", true},
-      {"V_Temper_V", false},                             // no "=": no reply at all
+      {"V_Temper_V", false},                                     // no "=": no reply at all
       {"V_Temper_V=" + std::string(209, '1') + ",1,0,0", true},  // more than 219 characters
       {"XY", false},
       {"", false},

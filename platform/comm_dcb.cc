@@ -17,8 +17,6 @@ std::string_view SkipBlanks(std::string_view s) {
   return s;
 }
 
-
-
 // A decimal number of 32 bits at most.
 std::optional<uint32_t> ParseNumber(std::string_view s) {
   if (s.empty()) return std::nullopt;
@@ -36,28 +34,44 @@ std::optional<uint32_t> ParseBaud(std::string_view s) {
   auto v = ParseNumber(s);
   if (!v) return std::nullopt;
   switch (s.size() == 2 ? *v : 0) {
-    case 11: return 110;
-    case 15: return 150;
-    case 30: return 300;
-    case 60: return 600;
-    case 12: return 1200;
-    case 24: return 2400;
-    case 48: return 4800;
-    case 96: return 9600;
-    case 19: return 19200;
-    default: return v;
+    case 11:
+      return 110;
+    case 15:
+      return 150;
+    case 30:
+      return 300;
+    case 60:
+      return 600;
+    case 12:
+      return 1200;
+    case 24:
+      return 2400;
+    case 48:
+      return 4800;
+    case 96:
+      return 9600;
+    case 19:
+      return 19200;
+    default:
+      return v;
   }
 }
 
 std::optional<Parity> ParseParity(std::string_view s) {
   if (s.size() != 1) return std::nullopt;
   switch (Cp1252Upper(s[0])) {
-    case 'N': return Parity::None;
-    case 'O': return Parity::Odd;
-    case 'E': return Parity::Even;
-    case 'M': return Parity::Mark;
-    case 'S': return Parity::Space;
-    default: return std::nullopt;
+    case 'N':
+      return Parity::None;
+    case 'O':
+      return Parity::Odd;
+    case 'E':
+      return Parity::Even;
+    case 'M':
+      return Parity::Mark;
+    case 'S':
+      return Parity::Space;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -24,10 +24,10 @@ struct Dcb {
   uint8_t byteSize = 8;
   Parity parity = Parity::None;
   StopBits stopBits = StopBits::One;
-  bool outxCtsFlow = false;  // octs=on, or the short form's retry "p"
-  bool outxDsrFlow = false;  // odsr=on
+  bool outxCtsFlow = false;     // octs=on, or the short form's retry "p"
+  bool outxDsrFlow = false;     // odsr=on
   bool dsrSensitivity = false;  // idsr=on
-  bool outX = false;  // xon=on, or retry "x"
+  bool outX = false;            // xon=on, or retry "x"
   bool inX = false;
   RtsControl rtsControl = RtsControl::Enable;
   DtrControl dtrControl = DtrControl::Enable;

@@ -47,7 +47,10 @@ void Check(const Case& c) {
 }
 
 TEST(BuildCommDCB, ShortFormFieldsAbbreviatedRatesAndBlanks) {
-  auto xon = [](Dcb d) { d.outX = d.inX = true; return d; };
+  auto xon = [](Dcb d) {
+    d.outX = d.inX = true;
+    return d;
+  };
   auto handshake = [](Dcb d) {
     d.outxCtsFlow = d.outxDsrFlow = true;
     d.dtrControl = DtrControl::Handshake;
@@ -109,7 +112,11 @@ TEST(BuildCommDCB, ShortFormFieldsAbbreviatedRatesAndBlanks) {
 }
 
 TEST(BuildCommDCB, LongFormChangesOnlyTheNamedFields) {
-  auto with = [](auto edit) { Dcb d = Busy(); edit(d); return d; };
+  auto with = [](auto edit) {
+    Dcb d = Busy();
+    edit(d);
+    return d;
+  };
   const Case cases[] = {
       {"baud=9600 parity=e data=5 stop=1 xon=on odsr=off octs=off dtr=on rts=on idsr=on", true,
        with([](Dcb& d) {
@@ -123,8 +130,9 @@ TEST(BuildCommDCB, LongFormChangesOnlyTheNamedFields) {
          d.outX = d.inX = false, d.outxDsrFlow = d.outxCtsFlow = true, d.dsrSensitivity = false;
          d.dtrControl = DtrControl::Disable, d.rtsControl = RtsControl::Disable;
        })},
-      {"BAUD=4000000000 parity=n data=7 stop=2 to=off", true,
-       with([](Dcb& d) { d.baudRate = 4000000000u, d.parity = Parity::None, d.byteSize = 7, d.stopBits = StopBits::Two; })},
+      {"BAUD=4000000000 parity=n data=7 stop=2 to=off", true, with([](Dcb& d) {
+         d.baudRate = 4000000000u, d.parity = Parity::None, d.byteSize = 7, d.stopBits = StopBits::Two;
+       })},
       {"Baud=115200 Parity=O Data=8 To=On", true,
        with([](Dcb& d) { d.baudRate = 115200, d.parity = Parity::Odd, d.byteSize = 8; })},
       {"PaRiTy=s           Data=7          DTR=on", true,
@@ -161,9 +169,21 @@ TEST(BuildCommDCB, LongFormChangesOnlyTheNamedFields) {
 }
 
 TEST(BuildCommDCB, DeviceNameBeforeTheDefinition) {
-  const Dcb fast = [] { Dcb d = Busy(); d.baudRate = 38400, d.byteSize = 8; return d; }();
-  const Dcb oneHalf = [] { Dcb d = Busy(); d.stopBits = StopBits::OneHalf; return d; }();
-  const Dcb xonOnly = [] { Dcb d = Busy(); d.outX = d.inX = true, d.outxDsrFlow = false; return d; }();
+  const Dcb fast = [] {
+    Dcb d = Busy();
+    d.baudRate = 38400, d.byteSize = 8;
+    return d;
+  }();
+  const Dcb oneHalf = [] {
+    Dcb d = Busy();
+    d.stopBits = StopBits::OneHalf;
+    return d;
+  }();
+  const Dcb xonOnly = [] {
+    Dcb d = Busy();
+    d.outX = d.inX = true, d.outxDsrFlow = false;
+    return d;
+  }();
   const Case cases[] = {
       {"COM3:baud=38400 data=8", true, fast},
       {"com3:baud=38400 data=8", true, fast},
@@ -174,8 +194,12 @@ TEST(BuildCommDCB, DeviceNameBeforeTheDefinition) {
       {"COM2:9600,N,8,1", true, Line(9600, Parity::None, 8, StopBits::One)},
       {"COM4:  11,E,7,2", true, Line(110, Parity::Even, 7, StopBits::Two)},
       {"COM4  :19,M,5,1", true, Line(19200, Parity::Mark, 5, StopBits::One)},
-      {"COM4  :    57600,S,6,2,x",
-       true, [] { Dcb d = Line(57600, Parity::Space, 6, StopBits::Two); d.outX = d.inX = true; return d; }()},
+      {"COM4  :    57600,S,6,2,x", true,
+       [] {
+         Dcb d = Line(57600, Parity::Space, 6, StopBits::Two);
+         d.outX = d.inX = true;
+         return d;
+       }()},
       {"COM12:96,N,8,1", true, Line(9600, Parity::None, 8, StopBits::One)},
       {"COM2 96,N,8,1", true, Line(9600, Parity::None, 8, StopBits::One)},
       {"COM0:9600,N,8,1", false, {}},

@@ -70,7 +70,7 @@ void WalkTree(std::string_view folder,
 std::optional<FileInfo> GetFileInfo(std::string_view path);
 bool FileExists(std::string_view path);  // a file or a folder
 bool IsDirectory(std::string_view path);
-uint64_t GetFileSize(std::string_view path);  // 0 when absent
+uint64_t GetFileSize(std::string_view path);        // 0 when absent
 uint32_t GetFileAttributes(std::string_view path);  // kInvalidAttributes when absent
 
 // kAttrReadOnly removes every write bit; without it the owner's write bit is set again (so

@@ -55,12 +55,23 @@ TEST(FilesTest, WildcardMatchesLikeWindows) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.cyc", "run1.cyc", true},   {"*.cyc", "RUN1.CYC", true},  {"*.cyc", "run1.cycx", false},
-      {"*.cyc", "cyc", false},       {"*.*", "README", true},      {"*.*", "a.b.c", true},
-      {"*.", "README", true},        {"*.", "a.txt", false},       {"?.txt", "a.txt", true},
-      {"?.txt", "ab.txt", false},    {"a*b*c", "aXXbYc", true},    {"a*b*c", "aXXbY", false},
-      {"session.1", "SESSION.1", true}, {"*", "", true},           {"\xC9t*", "\xE9t\xE9.ini", true},
-      {"log.*", "log", true},        {"**?", "", false},
+      {"*.cyc", "run1.cyc", true},
+      {"*.cyc", "RUN1.CYC", true},
+      {"*.cyc", "run1.cycx", false},
+      {"*.cyc", "cyc", false},
+      {"*.*", "README", true},
+      {"*.*", "a.b.c", true},
+      {"*.", "README", true},
+      {"*.", "a.txt", false},
+      {"?.txt", "a.txt", true},
+      {"?.txt", "ab.txt", false},
+      {"a*b*c", "aXXbYc", true},
+      {"a*b*c", "aXXbY", false},
+      {"session.1", "SESSION.1", true},
+      {"*", "", true},
+      {"\xC9t*", "\xE9t\xE9.ini", true},
+      {"log.*", "log", true},
+      {"**?", "", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;

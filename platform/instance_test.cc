@@ -28,8 +28,8 @@ TEST(Instance, RuntimeDirIsOwnerOnlyAndShmNamesCarryTheInstance) {
 TEST(Instance, OnlyAFolderOfOurOwnThatOthersCannotWriteIsPrivate) {
   plat::testing::TempDir folder;
   const std::string& base = folder.path();
-  std::string ours = base + "/ours", open = base + "/open", link = base + "/link",
-              file = base + "/file", foreign = base + "/foreign";
+  std::string ours = base + "/ours", open = base + "/open", link = base + "/link", file = base + "/file",
+              foreign = base + "/foreign";
   ASSERT_EQ(mkdir(ours.c_str(), 0700), 0);
   ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
   ASSERT_EQ(chmod(open.c_str(), 0777), 0);

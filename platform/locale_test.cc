@@ -24,11 +24,11 @@ TEST(LocaleTest, LanguageAndLcidFromTheEnvironment) {
     const char* language;
     uint32_t lcid;
   } cases[] = {
-      {"FR", "en_US.UTF-8", "FR", 1036}, {"fr", nullptr, "fr", 1036},
-      {"en_GB", nullptr, "en", 2057},     {nullptr, "fr_FR.UTF-8", "FR", 1036},
+      {"FR", "en_US.UTF-8", "FR", 1036},   {"fr", nullptr, "fr", 1036},
+      {"en_GB", nullptr, "en", 2057},      {nullptr, "fr_FR.UTF-8", "FR", 1036},
       {nullptr, "de_CH.utf8", "DE", 2055}, {nullptr, "es_ES@euro", "ES", 1034},
-      {nullptr, "C.UTF-8", "EN", 1033},   {nullptr, "POSIX", "EN", 1033},
-      {nullptr, nullptr, "EN", 1033},     {"", "it_IT.UTF-8", "IT", 1040},
+      {nullptr, "C.UTF-8", "EN", 1033},    {nullptr, "POSIX", "EN", 1033},
+      {nullptr, nullptr, "EN", 1033},      {"", "it_IT.UTF-8", "IT", 1040},
       {"xx", nullptr, "xx", 1033},
   };
   for (const auto& c : cases) {
@@ -68,9 +68,8 @@ TEST(LocaleTest, DatesAndTimesByLcid) {
     const char* date;
     const char* time;
   } cases[] = {
-      {1036, "24/12/2026", "14:05:09"}, {1033, "12/24/2026", "02:05:09 PM"},
-      {2057, "24/12/2026", "14:05:09"}, {1031, "24.12.2026", "14:05:09"},
-      {1040, "24/12/2026", "14:05:09"}, {1034, "24/12/2026", "14:05:09"},
+      {1036, "24/12/2026", "14:05:09"}, {1033, "12/24/2026", "02:05:09 PM"}, {2057, "24/12/2026", "14:05:09"},
+      {1031, "24.12.2026", "14:05:09"}, {1040, "24/12/2026", "14:05:09"},    {1034, "24/12/2026", "14:05:09"},
       {9999, "12/24/2026", "14:05:09"},  // unknown: the C locale
   };
   for (const auto& c : cases) {

@@ -37,7 +37,6 @@ size_t NumberLength(std::string_view t) {
 
 }  // namespace
 
-
 std::optional<float> ParseFiniteFloat(std::string_view text) {
   // from_chars takes no '+' sign, which a number written by hand may have.
   if (text.starts_with('+') && !text.substr(1).starts_with('-')) text.remove_prefix(1);

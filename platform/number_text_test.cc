@@ -12,11 +12,27 @@ namespace {
 
 TEST(ParseFiniteFloat, WholeDecimalNumbersOnly) {
   const std::pair<const char*, std::optional<float>> cases[] = {
-      {"12.5", 12.5f},   {"-3e2", -300.0f}, {"+4", 4.0f},     {"0", 0.0f},      {".5", 0.5f},
-      {"1e38", 1e38f},   {"-0", -0.0f},     {"", std::nullopt}, {"12abc", std::nullopt},
-      {"nan", std::nullopt}, {"NaN", std::nullopt}, {"inf", std::nullopt}, {"-Infinity", std::nullopt},
-      {"0x10", std::nullopt}, {"1e39", std::nullopt}, {"-1e300", std::nullopt}, {" 5", std::nullopt},
-      {"5 ", std::nullopt}, {"+-5", std::nullopt}, {"++5", std::nullopt}, {"1,5", std::nullopt},
+      {"12.5", 12.5f},
+      {"-3e2", -300.0f},
+      {"+4", 4.0f},
+      {"0", 0.0f},
+      {".5", 0.5f},
+      {"1e38", 1e38f},
+      {"-0", -0.0f},
+      {"", std::nullopt},
+      {"12abc", std::nullopt},
+      {"nan", std::nullopt},
+      {"NaN", std::nullopt},
+      {"inf", std::nullopt},
+      {"-Infinity", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1e39", std::nullopt},
+      {"-1e300", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"+-5", std::nullopt},
+      {"++5", std::nullopt},
+      {"1,5", std::nullopt},
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(ParseFiniteFloat(text), want) << '"' << text << '"';
 }

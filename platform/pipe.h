@@ -90,8 +90,7 @@ class Pipe {
   // Writes one message whole.
   bool Write(const void* data, size_t size);
   // Writes a request and reads its reply message (message mode only).
-  bool Transact(const void* request, size_t requestSize, void* reply, size_t replySize,
-                size_t* got);
+  bool Transact(const void* request, size_t requestSize, void* reply, size_t replySize, size_t* got);
   // Disconnects; the peer's next read or write fails.
   void Close();
 

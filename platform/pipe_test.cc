@@ -53,14 +53,12 @@ class PipeTest : public ::testing::Test {
     port_ = FreePort("127.0.0.2");
     WriteIni("");
   }
-  void WriteIni(const std::string& extraServer, const std::string& extraHosts = "",
-                int ioTimeoutMs = 3000) {
+  void WriteIni(const std::string& extraServer, const std::string& extraHosts = "", int ioTimeoutMs = 3000) {
     mkdir((dir_ + "/cfg").c_str(), 0700);
-    std::ofstream(dir_ + "/cfg/pipe.ini")
-        << "[Hosts]\nPCA=127.0.0.2:" << port_ << "\nPCB=127.0.0.3\n" << extraHosts
-        << "[Server]\nListen=127.0.0.2:" << port_ << "\nLogonTimeoutMs=" << logonTimeoutMs_
-        << "\nFailDelayMs=10\n"
-        << extraServer << "[Client]\nIoTimeoutMs=" << ioTimeoutMs << "\n";
+    std::ofstream(dir_ + "/cfg/pipe.ini") << "[Hosts]\nPCA=127.0.0.2:" << port_ << "\nPCB=127.0.0.3\n"
+                                          << extraHosts << "[Server]\nListen=127.0.0.2:" << port_
+                                          << "\nLogonTimeoutMs=" << logonTimeoutMs_ << "\nFailDelayMs=10\n"
+                                          << extraServer << "[Client]\nIoTimeoutMs=" << ioTimeoutMs << "\n";
   }
 
   std::unique_ptr<PipeServer> Serve(int instances = 6) {
@@ -218,7 +216,8 @@ TEST_F(PipeTest, SeventhClientIsBusyAtOnceWhileSixKeepWorking) {
   EXPECT_FALSE(seventh.Valid());
   EXPECT_EQ(seventh.LastError(), PipeError::PipeBusy);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(Transact(clients[size_t(i)], "n" + std::to_string(i)), "n" + std::to_string(i));
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(Transact(clients[size_t(i)], "n" + std::to_string(i)), "n" + std::to_string(i));
   // An instance whose client left takes the next one.
   clients[2].Close();
   Pipe again;
@@ -337,14 +336,16 @@ int MsUntilCutOff(int port, const std::string& send, int limitMs) {
   char buf[4096];
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    int left = limitMs - int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - t0).count());
+    int left =
+        limitMs -
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+                .count());
     if (left <= 0 || poll(&p, 1, left) <= 0) break;
     if (recv(fd, buf, sizeof buf, 0) <= 0) break;
   }
   close(fd);
-  return int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                 std::chrono::steady_clock::now() - t0).count());
+  return int(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
 }
 
 TEST_F(PipeTest, SilentOrGarbageClientIsCutOffAfterTheLogonTimeout) {
@@ -370,8 +371,10 @@ std::vector<int> SilentConnections(int port, const char* from, int count) {
     bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     a.sin_port = htons(uint16_t(port));
     inet_pton(AF_INET, "127.0.0.2", &a.sin_addr);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) fds.push_back(fd);
-    else close(fd);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+      fds.push_back(fd);
+    else
+      close(fd);
   }
   return fds;
 }

@@ -31,7 +31,8 @@ int ChildMain(const std::string& mode) {
   std::string fds;  // listed before the report itself is opened
   if (DIR* d = opendir("/proc/self/fd")) {
     while (const dirent* e = readdir(d))
-      if (std::atoi(e->d_name) > 2 && std::atoi(e->d_name) != dirfd(d)) fds += "fd=" + std::string(e->d_name) + "\n";
+      if (std::atoi(e->d_name) > 2 && std::atoi(e->d_name) != dirfd(d))
+        fds += "fd=" + std::string(e->d_name) + "\n";
     closedir(d);
   }
   std::ofstream out(mode.substr(7), std::ios::binary);
@@ -99,7 +100,8 @@ TEST(ProcessTest, ChildGetsArgumentsFolderAndEnvironment) {
   ASSERT_TRUE(p.Valid());
   ASSERT_TRUE(p.Wait(10000));
   EXPECT_EQ(p.ExitCode(), 0);
-  EXPECT_EQ(ReadBytes(report), "cwd=" + d.path() + "\narg=one\narg=two words\narg=a\\b c\narg='q'\nenv=inherited\n");
+  EXPECT_EQ(ReadBytes(report),
+            "cwd=" + d.path() + "\narg=one\narg=two words\narg=a\\b c\narg='q'\nenv=inherited\n");
 }
 
 TEST(ProcessTest, DescriptorsPassOnlyWhenAsked) {
@@ -159,7 +161,8 @@ TEST(ProcessTest, AnUnquotedProgramPathWithBlanksIsTriedPieceByPiece) {
   ASSERT_TRUE(p.Wait(10000));
   EXPECT_NE(ReadBytes(report).find("\narg=/w\narg=x y\nenv="), std::string::npos) << ReadBytes(report);
   EXPECT_FALSE(StartProcess(d.path() + "\\Quorrel Lab\\absent.exe /w").Valid());
-  EXPECT_FALSE(StartProcess("\"" + d.path() + "/Quorrel\" Lab/Dashpan").Valid()) << "quoted: taken as written";
+  EXPECT_FALSE(StartProcess("\"" + d.path() + "/Quorrel\" Lab/Dashpan").Valid())
+      << "quoted: taken as written";
 }
 
 TEST(ProcessTest, OwnFileName) {

@@ -24,11 +24,10 @@
 
 namespace plat {
 
-std::string GetProfileString(std::string_view file, std::string_view section,
-                             std::string_view key, std::string_view def);
+std::string GetProfileString(std::string_view file, std::string_view section, std::string_view key,
+                             std::string_view def);
 
-int GetProfileInt(std::string_view file, std::string_view section, std::string_view key,
-                  int def);
+int GetProfileInt(std::string_view file, std::string_view section, std::string_view key, int def);
 
 // Sets key=value in section; value nullopt removes the key. false when the file cannot be written.
 bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,

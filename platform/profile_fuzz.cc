@@ -15,7 +15,8 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-std::optional<std::string> Lookup(const std::string& text, const std::string& section, const std::string& key) {
+std::optional<std::string> Lookup(const std::string& text, const std::string& section,
+                                  const std::string& key) {
   return pt::Index(text).Lookup(section, key);
 }
 

@@ -21,7 +21,6 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-
 Line Classify(std::string_view text, size_t begin, size_t end, size_t next) {
   Line l{begin, end, next};
   std::string_view t = TrimBlanks(text.substr(begin, end - begin));
@@ -115,7 +114,8 @@ int LeadingInt(std::string_view value, int def) {
   bool negative = value[0] == '-';
   if (value[0] == '-' || value[0] == '+') ++i;
   uint32_t n = 0;
-  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) n = n * 10 + static_cast<uint32_t>(value[i] - '0');
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+    n = n * 10 + static_cast<uint32_t>(value[i] - '0');
   if (negative) n = 0u - n;
   return static_cast<int>(n);
 }
@@ -131,7 +131,8 @@ Index::Index(std::string_view text) {
       if (added) sectionNames_.emplace_back(l.name);
     } else if (l.kind == Kind::Key && current) {
       std::string value = Unquote(text.substr(l.valueBegin, l.end - l.valueBegin));
-      if (current->values.try_emplace(Folded(l.name), std::move(value)).second) current->keyNames.emplace_back(l.name);
+      if (current->values.try_emplace(Folded(l.name), std::move(value)).second)
+        current->keyNames.emplace_back(l.name);
     }
   }
 }
@@ -149,8 +150,8 @@ std::vector<std::string> Index::Keys(std::string_view section) const {
   return s == sections_.end() ? std::vector<std::string>{} : s->second.keyNames;
 }
 
-std::optional<std::string> SetKey(std::string_view text, std::string_view section,
-                                  std::string_view key, std::optional<std::string_view> value) {
+std::optional<std::string> SetKey(std::string_view text, std::string_view section, std::string_view key,
+                                  std::optional<std::string_view> value) {
   section = TrimBlanks(section);
   key = TrimBlanks(key);
   if (!Writable(section, key, value)) return std::nullopt;
@@ -161,7 +162,14 @@ std::optional<std::string> SetKey(std::string_view text, std::string_view sectio
   if (h == kNone) {
     if (!value) return out;
     if (!out.empty() && out.back() != '\n') out += br;
-    return out.append("[").append(section).append("]").append(br).append(key).append("=").append(*value).append(br);
+    return out.append("[")
+        .append(section)
+        .append("]")
+        .append(br)
+        .append(key)
+        .append("=")
+        .append(*value)
+        .append(br);
   }
   size_t k = FindKey(lines, h, key);
   if (!value) {

@@ -24,11 +24,11 @@ class Index {
 
  private:
   struct Section {
-    std::vector<std::string> keyNames;                   // as written, file order
+    std::vector<std::string> keyNames;                    // as written, file order
     std::unordered_map<std::string, std::string> values;  // by folded key name
   };
-  std::vector<std::string> sectionNames_;                  // as written, file order
-  std::unordered_map<std::string, Section> sections_;      // by folded section name
+  std::vector<std::string> sectionNames_;              // as written, file order
+  std::unordered_map<std::string, Section> sections_;  // by folded section name
 };
 
 // The leading decimal number of a looked-up value (wrapping like the 32-bit original);
@@ -38,8 +38,8 @@ int LeadingInt(std::string_view value, int def);
 // The text with key=value set in section (value nullopt: the key removed), every other byte
 // unchanged; nullopt when a name or the value cannot be written as a line of its own (line
 // breaks, '=' in a key, ']' in a section, a key that would read as a section or a comment).
-std::optional<std::string> SetKey(std::string_view text, std::string_view section,
-                                  std::string_view key, std::optional<std::string_view> value);
+std::optional<std::string> SetKey(std::string_view text, std::string_view section, std::string_view key,
+                                  std::optional<std::string_view> value);
 
 // The text without the sections named section.
 std::string DeleteSection(std::string_view text, std::string_view section);

@@ -17,9 +17,7 @@ int PortDigits(std::string_view digits, int maxDigits) {
   return n;
 }
 
-bool StartsWithCom(std::string_view s) {
-  return s.size() > 3 && StartsWithNoCase(s, "COM");
-}
+bool StartsWithCom(std::string_view s) { return s.size() > 3 && StartsWithNoCase(s, "COM"); }
 
 uint32_t Delta(uint32_t now, uint32_t before) { return now - before; }
 

@@ -46,10 +46,12 @@ class SerialPortPty : public ::testing::Test {
   // pass the far end's bytes on.
   std::string ReadBytes(SerialPort& p, size_t n) {
     std::string got;
-    plat::testing::WaitUntil([&] {
-      got += ReadAll(p);
-      return got.size() >= n;
-    }, kPatienceMs);
+    plat::testing::WaitUntil(
+        [&] {
+          got += ReadAll(p);
+          return got.size() >= n;
+        },
+        kPatienceMs);
     return got;
   }
   static constexpr uint32_t kPatienceMs = 10000;
@@ -224,10 +226,12 @@ TEST_F(SerialPortPty, PurgeDropsPendingInputAndClearErrorCountsTheQueue) {
   ComStat st;
   uint32_t errors = 77;
   bool cleared = true;
-  plat::testing::WaitUntil([&] {
-    cleared = p.ClearCommError(&errors, &st);
-    return !cleared || st.inQueue >= 5;
-  }, kPatienceMs);
+  plat::testing::WaitUntil(
+      [&] {
+        cleared = p.ClearCommError(&errors, &st);
+        return !cleared || st.inQueue >= 5;
+      },
+      kPatienceMs);
   ASSERT_TRUE(cleared);
   EXPECT_EQ(st.inQueue, 5u);
   EXPECT_EQ(errors, 0u);

@@ -12,10 +12,20 @@ namespace {
 
 TEST(ComPortNumber, DosNamesStopAtNineAndTheNamespaceFormHasNoLimit) {
   const std::pair<const char*, int> cases[] = {
-      {"COM1", 1},     {"com9", 9},       {"COM10", 0},        {"COM12", 0},
-      {"\\\\.\\COM12", 12}, {"\\\\.\\COM3", 3}, {"\\\\.\\com255", 255}, {"COM0", 0},
-      {"COM", 0},      {"COM3:", 0},      {"LPT1", 0},         {"\\\\.\\COM", 0},
-      {"/dev/ttyS0", 0}, {"COM03", 0},
+      {"COM1", 1},
+      {"com9", 9},
+      {"COM10", 0},
+      {"COM12", 0},
+      {"\\\\.\\COM12", 12},
+      {"\\\\.\\COM3", 3},
+      {"\\\\.\\com255", 255},
+      {"COM0", 0},
+      {"COM", 0},
+      {"COM3:", 0},
+      {"LPT1", 0},
+      {"\\\\.\\COM", 0},
+      {"/dev/ttyS0", 0},
+      {"COM03", 0},
   };
   for (const auto& [name, n] : cases) EXPECT_EQ(ComPortNumber(name), n) << name;
 }

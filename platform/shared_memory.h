@@ -17,7 +17,7 @@ namespace plat {
 
 struct SharedMapping {
   void* addr = nullptr;
-  size_t size = 0;  // the whole object
+  size_t size = 0;     // the whole object
   int64_t owner = -1;  // the user who made it (another member of the instance group's, maybe)
   explicit operator bool() const { return addr != nullptr; }
 };

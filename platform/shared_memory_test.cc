@@ -18,8 +18,10 @@ namespace {
 class InstanceGroup {
  public:
   explicit InstanceGroup(const char* name) {
-    if (name) setenv("QR_GROUP", name, 1);
-    else unsetenv("QR_GROUP");
+    if (name)
+      setenv("QR_GROUP", name, 1);
+    else
+      unsetenv("QR_GROUP");
   }
   ~InstanceGroup() { unsetenv("QR_GROUP"); }
 };

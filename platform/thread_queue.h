@@ -34,8 +34,8 @@ ThreadId GetCurrentThreadId();
 // so that posts made before the first GetMessage are kept. Returns false if it cannot be made.
 bool EnsureMessageQueue();
 
-// Posts to thread tid of any process of the instance. Message 0 is refused. false: the thread has no queue (never made
-// one, ended, or its process died), the queue is closed, or it is full (the post never blocks).
+// Posts to thread tid of any process of the instance. Message 0 is refused. false: the thread has no queue
+// (never made one, ended, or its process died), the queue is closed, or it is full (the post never blocks).
 bool PostThreadMessage(ThreadId tid, uint32_t message, uint64_t wParam, int64_t lParam);
 
 // The wake-ups of posts made while the caller holds a lock of its own, given once it has let the

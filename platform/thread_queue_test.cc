@@ -1,7 +1,7 @@
 #include "platform/thread_queue.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
 
@@ -47,7 +47,8 @@ bool Sleeping(plat::ThreadId tid) {
 bool TakeInOrder(uint32_t n) {
   Msg m{};
   for (uint32_t i = 0; i < n; ++i) {
-    if (plat::GetMessage(&m) != static_cast<int>(kData) || m.wParam != i || m.lParam != -static_cast<int64_t>(i)) {
+    if (plat::GetMessage(&m) != static_cast<int>(kData) || m.wParam != i ||
+        m.lParam != -static_cast<int64_t>(i)) {
       return false;
     }
   }
@@ -174,7 +175,8 @@ TEST(ThreadQueue, APosterStoppedMidPostHoldsUpOnlyItsOwnRing) {
     EXPECT_EQ(next.Wait(5000), 0) << "a new process's first queue waited";
     // Last: no fork may come while this post could hold this process's peers.
     auto post = std::async(std::launch::async, [&] { return plat::PostThreadMessage(other, kData, 2, 0); });
-    EXPECT_EQ(post.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "a post to another thread waited";
+    EXPECT_EQ(post.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "a post to another thread waited";
     poster.Continue();
     EXPECT_TRUE(post.get());
   }

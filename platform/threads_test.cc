@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <string>
 #include <latch>
+#include <string>
 
 #include "platform/testing/instance_support.h"
 
@@ -35,11 +35,13 @@ TEST(Threads, LowerPrioritiesLowerOnlyTheCallingThreadsNiceValue) {
   int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
   std::atomic<int> nice{-100};
   std::latch done(1);
-  plat::StartThread([&] {
-    plat::SetCurrentThreadPriority(plat::ThreadPriority::Idle);
-    nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    done.count_down();
-  }, plat::ThreadPriority::Lowest);
+  plat::StartThread(
+      [&] {
+        plat::SetCurrentThreadPriority(plat::ThreadPriority::Idle);
+        nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        done.count_down();
+      },
+      plat::ThreadPriority::Lowest);
   done.wait();
   EXPECT_EQ(nice, 19);
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), mine) << "the test thread kept its own";

@@ -19,7 +19,9 @@ std::string BuildElf(bool is64, bool big, const std::string& block) {
   size_t ehsize = is64 ? 64 : 52, shentsize = is64 ? 64 : 40;
   size_t namesAt = ehsize, blockAt = namesAt + names.size(), shoff = blockAt + block.size();
   std::string img(shoff + 3 * shentsize, '\0');
-  img.replace(0, 4, "\x7f" "ELF");
+  img.replace(0, 4,
+              "\x7f"
+              "ELF");
   img[4] = is64 ? 2 : 1;
   img[5] = big ? 2 : 1;
   img[6] = 1;
@@ -66,7 +68,9 @@ TEST(VersionInfoTest, EveryElfClassAndByteOrder) {
 TEST(VersionInfoTest, NoBlockReadsAsNone) {
   EXPECT_FALSE(ParseVersionInfo(BuildElf(true, false, "not a block")));
   EXPECT_FALSE(ParseVersionInfo(""));
-  EXPECT_FALSE(ParseVersionInfo("\x7f" "ELF"));
+  EXPECT_FALSE(
+      ParseVersionInfo("\x7f"
+                       "ELF"));
   EXPECT_FALSE(ParseVersionInfo("#!/bin/sh\necho hi\n"));
   EXPECT_FALSE(ReadVersionInfo("/nonexistent/program"));
   EXPECT_FALSE(ReadVersionInfo("/tmp"));

@@ -113,7 +113,8 @@ struct World {
     if (dashName) {  // an interrupted purge: finish it
       if (!journalExists) return kNoJournal;
       std::array<char, 3> nameEnd;
-      const PurgeResult r = ResumeOpenFile(data, journal, [] {}, nameEnd);
+      const PurgeResult r = ResumeOpenFile(
+          data, journal, [] {}, nameEnd);
       if (r != kPurged) return r;
     } else {
       journalExists = false;  // a stale journal beside a whole file goes
@@ -210,8 +211,8 @@ TEST_P(PurgeCrash, EveryCrashPointGivesThePurgedFileOrTheOriginal) {
       World w(input);
       ASSERT_TRUE(w.PurgeCrashingAt(at));
       w.PowerCut(cut, rng);
-      const std::string where = "crash before call " + std::to_string(at) + ", cut " +
-                                std::to_string(static_cast<int>(cut));
+      const std::string where =
+          "crash before call " + std::to_string(at) + ", cut " + std::to_string(static_cast<int>(cut));
       ExpectWholeAfterRecovery(w, input, expected, where);
       finished += !w.dashName;
     }
@@ -255,13 +256,20 @@ TEST(PurgeJournal, TornOrForeignJournalIsDamaged) {
     std::vector<uint8_t> bytes = journal.Bytes();
     bytes[at] ^= 0x40;
     MemoryFile torn(bytes), copy(input);
-    EXPECT_EQ(ResumeOpenFile(copy, torn, [] {}, end), kJournalDamaged) << at;
+    EXPECT_EQ(ResumeOpenFile(
+                  copy, torn, [] {}, end),
+              kJournalDamaged)
+        << at;
     EXPECT_TRUE(copy.Bytes() == input);
   }
   MemoryFile intact(journal.Bytes()), other(testing::InputBytes(Wide(16, 3001)));
-  EXPECT_EQ(ResumeOpenFile(other, intact, [] {}, end), kChangedSince);
+  EXPECT_EQ(ResumeOpenFile(
+                other, intact, [] {}, end),
+            kChangedSince);
   MemoryFile copy(input);
-  EXPECT_EQ(ResumeOpenFile(copy, intact, [] {}, end), kPurged);
+  EXPECT_EQ(ResumeOpenFile(
+                copy, intact, [] {}, end),
+            kPurged);
   EXPECT_TRUE(copy.Bytes() == testing::ExpectedBytes(spec));
   EXPECT_EQ(std::string(end.data(), 3), "cyc");
 }

@@ -92,8 +92,8 @@ PurgeResult PurgeOpenFile(RandomFile& f, const RewriteHooks& hooks) {
   // The journal is on disk before anything else changes: a file that has no valid journal was
   // never touched.
   // Reserving space already changes the file's times and blocks: only once the rewrite is on.
-  if (!journal || !WriteJournal(*journal, jh, first) || !journal->Sync() ||
-      !hooks.beginRewrite() || !ReserveSpace(f, jh))
+  if (!journal || !WriteJournal(*journal, jh, first) || !journal->Sync() || !hooks.beginRewrite() ||
+      !ReserveSpace(f, jh))
     return kNothingToPurge;
   return Rewrite(f, *journal, jh, first, hooks.pause) ? kPurged : kRewriteFailed;
 }

@@ -18,7 +18,7 @@ enum PurgeResult : int {
   kRewriteFailed = -3,      // an I/O error after the rewrite began (the journal can finish it)
   kNotExclusive = -2,       // could not be opened for exclusive reading and writing
   kNotRecording = -1,
-  kNothingToPurge = 0,      // keep count 0, or a file the purge leaves alone
+  kNothingToPurge = 0,  // keep count 0, or a file the purge leaves alone
   kPurged = 1,
 };
 

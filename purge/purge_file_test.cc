@@ -106,18 +106,22 @@ TEST_P(PurgeToExpected, GivesTheExpectedFileByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PurgeToExpected,
-    ::testing::Values(
-        PurgeCase{"SampledThenItems", WithViews(testing::Channels(6, 3, 2), 3)},
-        PurgeCase{"AllSampledKeepsFirstK", testing::Channels(5, 0, 3)},
-        PurgeCase{"KeepEqualsSampled", testing::Channels(3, 2, 3)},
-        PurgeCase{"Version0", Old(0.0f)}, PurgeCase{"Version10", Old(1.0f)},
-        PurgeCase{"Version11", Old(1.1f)},
-        PurgeCase{"Logic18Sampled", LogicCase(18, false)},
-        PurgeCase{"Logic16Sampled", LogicCase(16, false)},
-        PurgeCase{"LogicPurged", LogicCase(18, true)}, PurgeCase{"EmptyViewNames", EmptyNames()},
-        PurgeCase{"ManyChunks", ManyChunks()}, PurgeCase{"ChannelLinks", Links()},
-        PurgeCase{"UnusedAxes", AxesOnlyOnDropped()}, PurgeCase{"AtTheLimits", AtTheLimits()},
-        PurgeCase{"NoRecords", [] { GenSpec s = testing::Channels(4, 1, 1); s.records = 0; return s; }()}),
+    ::testing::Values(PurgeCase{"SampledThenItems", WithViews(testing::Channels(6, 3, 2), 3)},
+                      PurgeCase{"AllSampledKeepsFirstK", testing::Channels(5, 0, 3)},
+                      PurgeCase{"KeepEqualsSampled", testing::Channels(3, 2, 3)},
+                      PurgeCase{"Version0", Old(0.0f)}, PurgeCase{"Version10", Old(1.0f)},
+                      PurgeCase{"Version11", Old(1.1f)}, PurgeCase{"Logic18Sampled", LogicCase(18, false)},
+                      PurgeCase{"Logic16Sampled", LogicCase(16, false)},
+                      PurgeCase{"LogicPurged", LogicCase(18, true)},
+                      PurgeCase{"EmptyViewNames", EmptyNames()}, PurgeCase{"ManyChunks", ManyChunks()},
+                      PurgeCase{"ChannelLinks", Links()}, PurgeCase{"UnusedAxes", AxesOnlyOnDropped()},
+                      PurgeCase{"AtTheLimits", AtTheLimits()},
+                      PurgeCase{"NoRecords",
+                                [] {
+                                  GenSpec s = testing::Channels(4, 1, 1);
+                                  s.records = 0;
+                                  return s;
+                                }()}),
     [](const auto& p) { return std::string(p.param.name); });
 
 int32_t HeaderOffset(const std::vector<uint8_t>& b) { return GetI32(b.data()); }
@@ -226,23 +230,28 @@ std::vector<LeftAloneCase> LeftAloneCases() {
       {"UnsampledInTheMiddle", Input(base, [](GenSpec& s) { s.channels[3].sampled = false; }),
        kNothingToPurge},
       {"SampledLogicAfterUnsampled",
-       Input(base, [](GenSpec& s) { s.logic = {{false, 1}, {true, 0}}, s.purgeLogic = true; }),
+       Input(base,
+             [](GenSpec& s) {
+               s.logic = {{false, 1}, {true, 0}}, s.purgeLogic = true;
+             }),
        kNothingToPurge},
       {"Channels129", Input(testing::Channels(129, 0, 2)), kNothingToPurge},
       {"Logic33", Input(base, [](GenSpec& s) { s.logic = LogicChannels(33, 0); }), kNothingToPurge},
       {"Views5", Input(WithViews(base, 5)), kNothingToPurge},
       {"AxisAbove3", Input(base, [](GenSpec& s) { s.channels[6].axis = 4; }), kNothingToPurge},
-      {"ViewAxisAbove3", Input(base, [](GenSpec& s) { s.channels[0].viewAxes = {7}; }),
-       kNothingToPurge},
+      {"ViewAxisAbove3", Input(base, [](GenSpec& s) { s.channels[0].viewAxes = {7}; }), kNothingToPurge},
       {"KeptWordsBeyondWidth",
-       Input(base, [](GenSpec& s) { s.logic = LogicChannels(17, 0), s.recordWidth = 3; }),
-       kNothingToPurge},
+       Input(base, [](GenSpec& s) { s.logic = LogicChannels(17, 0), s.recordWidth = 3; }), kNothingToPurge},
       {"RecordsNotWhole", WithHeaderField(Input(base), kHdrRecordWidth, 6), kNothingToPurge},
-      {"BytesAfterTheLastPart", Input(base, [](GenSpec& s) { s.trailing = "x"; }),
-       kNothingToPurge},
+      {"BytesAfterTheLastPart", Input(base, [](GenSpec& s) { s.trailing = "x"; }), kNothingToPurge},
       {"NegativeViewCount", WithHeaderField(Input(base), kHdrViewCount, -1), kNotRecording},
       {"LastPartShort",
-       [&] { auto b = Input(base); b.pop_back(); return b; }(), kNotRecording},
+       [&] {
+         auto b = Input(base);
+         b.pop_back();
+         return b;
+       }(),
+       kNotRecording},
       {"Version13", Input(base, [](GenSpec& s) { s.version = 1.3f; }), kNotRecording},
       {"NotARecording", std::vector<uint8_t>(3000, 0x41), kNotRecording},
       {"Empty", {}, kNotRecording},

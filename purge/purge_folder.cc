@@ -25,19 +25,29 @@ std::string SkipMessage(const std::string& path, PurgeResult r) {
     case kLeaseNotAllowed:
       why = "skipped: only its owner (or a process with CAP_LEASE) can hold it exclusively";
       break;
-    case kNoJournal: why = "interrupted purge without its journal; left as it is"; break;
-    case kJournalDamaged: why = "interrupted purge whose journal is damaged; left as it is"; break;
-    case kChangedSince: why = "changed since its purge was interrupted; left as it is"; break;
-    case kNameTaken: why = "purged, but its own name is taken; left under this name"; break;
-    case kRewriteFailed: why = "I/O error while purging; the next run finishes it"; break;
-    default: return "";
+    case kNoJournal:
+      why = "interrupted purge without its journal; left as it is";
+      break;
+    case kJournalDamaged:
+      why = "interrupted purge whose journal is damaged; left as it is";
+      break;
+    case kChangedSince:
+      why = "changed since its purge was interrupted; left as it is";
+      break;
+    case kNameTaken:
+      why = "purged, but its own name is taken; left under this name";
+      break;
+    case kRewriteFailed:
+      why = "I/O error while purging; the next run finishes it";
+      break;
+    default:
+      return "";
   }
   return "Purge: " + path + ": " + why;
 }
 
-void PurgeFolder(std::string folder, int64_t minDays, plat::FileTime now,
-                 const FileAction& purgeFile, const FileAction& resume,
-                 const std::function<void(const std::string&)>& say) {
+void PurgeFolder(std::string folder, int64_t minDays, plat::FileTime now, const FileAction& purgeFile,
+                 const FileAction& resume, const std::function<void(const std::string&)>& say) {
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   if (const std::string problem = FolderProblem(folder); !problem.empty()) {
     say("Purge: cannot read the folder " + folder + ": " + problem);
@@ -52,10 +62,10 @@ void PurgeFolder(std::string folder, int64_t minDays, plat::FileTime now,
     tell(folder + name, purgeFile(folder + name));
 }
 
-void PurgeFolder(std::string folder, int64_t minDays, plat::FileTime now,
-                 const FileAction& purgeFile) {
-  PurgeFolder(std::move(folder), minDays, now, purgeFile,
-              [](const std::string&) { return kNothingToPurge; }, [](const std::string&) {});
+void PurgeFolder(std::string folder, int64_t minDays, plat::FileTime now, const FileAction& purgeFile) {
+  PurgeFolder(
+      std::move(folder), minDays, now, purgeFile, [](const std::string&) { return kNothingToPurge; },
+      [](const std::string&) {});
 }
 
 }  // namespace purge

@@ -47,12 +47,8 @@ class Reader {
 int64_t RoundUp(int64_t n) { return (n + 4095) / 4096 * 4096; }
 
 // The first 8 bytes hold the check of the rest.
-void Seal(uint8_t* block, size_t n) {
-  Writer(block).U64(Crc32(block + 8, n - 8));
-}
-bool Sealed(const uint8_t* block, size_t n) {
-  return Reader(block).U64() == Crc32(block + 8, n - 8);
-}
+void Seal(uint8_t* block, size_t n) { Writer(block).U64(Crc32(block + 8, n - 8)); }
+bool Sealed(const uint8_t* block, size_t n) { return Reader(block).U64() == Crc32(block + 8, n - 8); }
 
 }  // namespace
 
@@ -76,16 +72,15 @@ bool WriteJournal(RandomFile& j, const JournalHeader& h, const Progress& first) 
   std::array<uint8_t, kHeaderBlock> block{};
   std::memcpy(&block[8], kMagic, sizeof kMagic);
   Writer w(&block[16]);
-  for (int64_t v : {h.fileSize, h.headerOffset, int64_t{h.descriptionCrc}, int64_t{h.inBytes},
-                    int64_t{h.headBytes}, int64_t{h.outBytes}, h.recordCount, h.chunkRecords,
-                    static_cast<int64_t>(h.description.size()),
-                    int64_t{Crc32(h.description.data(), h.description.size())}})
+  for (int64_t v :
+       {h.fileSize, h.headerOffset, int64_t{h.descriptionCrc}, int64_t{h.inBytes}, int64_t{h.headBytes},
+        int64_t{h.outBytes}, h.recordCount, h.chunkRecords, static_cast<int64_t>(h.description.size()),
+        int64_t{Crc32(h.description.data(), h.description.size())}})
     w.U64(static_cast<uint64_t>(v));
   std::memcpy(w.p_, h.nameEnd.data(), h.nameEnd.size());
   Seal(block.data(), block.size());
   return j.Truncate(0) && j.WriteAt(0, block.data(), block.size()) &&
-         j.WriteAt(kDescriptionAt, h.description.data(), h.description.size()) &&
-         WriteProgress(j, first);
+         j.WriteAt(kDescriptionAt, h.description.data(), h.description.size()) && WriteProgress(j, first);
 }
 
 bool ReadJournalHeader(RandomFile& j, JournalHeader& h) {
@@ -106,9 +101,8 @@ bool ReadJournalHeader(RandomFile& j, JournalHeader& h) {
   const auto descriptionCrc = static_cast<uint32_t>(r.U64());
   std::memcpy(h.nameEnd.data(), r.p_, h.nameEnd.size());
   // A sealed header was written by the purge: its figures are sane, but stay careful.
-  if (h.outBytes <= 0 || h.inBytes < h.outBytes || h.headBytes > h.outBytes ||
-      h.recordCount < 0 || h.chunkRecords <= 0 || descriptionSize < 0 ||
-      descriptionSize > h.fileSize + (int64_t{1} << 24))
+  if (h.outBytes <= 0 || h.inBytes < h.outBytes || h.headBytes > h.outBytes || h.recordCount < 0 ||
+      h.chunkRecords <= 0 || descriptionSize < 0 || descriptionSize > h.fileSize + (int64_t{1} << 24))
     return false;
   h.description.resize(static_cast<size_t>(descriptionSize));
   return j.ReadAt(kDescriptionAt, h.description.data(), h.description.size()) &&
@@ -124,8 +118,7 @@ bool WriteProgress(RandomFile& j, const Progress& p) {
   w.U64(static_cast<uint64_t>(p.staged));
   w.U64(p.stagedCrc);
   Seal(rec.data(), rec.size());
-  return j.WriteAt(kHeaderBlock + static_cast<int64_t>(p.seq % 2) * kProgressSize, rec.data(),
-                   rec.size());
+  return j.WriteAt(kHeaderBlock + static_cast<int64_t>(p.seq % 2) * kProgressSize, rec.data(), rec.size());
 }
 
 namespace {
@@ -141,8 +134,8 @@ bool ReadProgressSlot(RandomFile& j, const JournalHeader& h, int slot, Progress&
   p.done = r.I64();
   p.staged = r.I64();
   p.stagedCrc = static_cast<uint32_t>(r.U64());
-  if (static_cast<int>(p.seq % 2) != slot || p.done < 0 || p.staged < 0 ||
-      p.staged > h.chunkRecords || p.done + p.staged > h.recordCount)
+  if (static_cast<int>(p.seq % 2) != slot || p.done < 0 || p.staged < 0 || p.staged > h.chunkRecords ||
+      p.done + p.staged > h.recordCount)
     return false;
   if (p.staged == 0) return true;
   std::vector<uint8_t> bytes(static_cast<size_t>(p.staged * h.outBytes));

@@ -21,9 +21,9 @@ namespace purge {
 uint32_t Crc32(const void* data, size_t n, uint32_t crc = 0);
 
 struct Progress {
-  uint64_t seq = 0;     // the latest one counts
-  int64_t done = 0;     // records at their new place and on disk
-  int64_t staged = 0;   // records after `done` whose new bytes are in staging slot seq % 2
+  uint64_t seq = 0;    // the latest one counts
+  int64_t done = 0;    // records at their new place and on disk
+  int64_t staged = 0;  // records after `done` whose new bytes are in staging slot seq % 2
   uint32_t stagedCrc = 0;
 };
 
@@ -35,7 +35,7 @@ struct JournalHeader {
   int32_t headBytes = 0;        // its leading bytes kept
   int32_t outBytes = 0;         // one record after the purge (its last outBytes - headBytes kept)
   int64_t recordCount = 0;
-  int64_t chunkRecords = 0;     // records per staging slot
+  int64_t chunkRecords = 0;          // records per staging slot
   std::vector<uint8_t> description;  // the new description, written after the last record
   std::array<char, 3> nameEnd{};     // the last three characters of the recording's name
 

@@ -90,9 +90,7 @@ TEST(PurgeKill, KilledAtAnyMomentTheNextRunFinishesIt) {
       {"near the end of the records", AfterWrites(20)},
       {"just cut", [&](const auto& d) { return SizeOf(d / "run.---") == purgedSize; }},
       {"name back, journal still there",
-       [](const auto& d) {
-         return SizeOf(d / "run.cyc") >= 0 && SizeOf(d / "run.---.journal") >= 0;
-       }},
+       [](const auto& d) { return SizeOf(d / "run.cyc") >= 0 && SizeOf(d / "run.---.journal") >= 0; }},
   };
   for (const Moment& m : moments) {
     plat::testing::TempDir dir;
@@ -101,11 +99,15 @@ TEST(PurgeKill, KilledAtAnyMomentTheNextRunFinishesIt) {
     bool killed = false;
     int status = 0;
     while (!killed && waitpid(pid, &status, WNOHANG) == 0) {
-      if (m.now(dir)) killed = kill(pid, SIGKILL) == 0;
-      else usleep(200);
+      if (m.now(dir))
+        killed = kill(pid, SIGKILL) == 0;
+      else
+        usleep(200);
     }
-    if (killed) EXPECT_TRUE(WIFSIGNALED(Reap(pid))) << m.name << ": ended before the kill";
-    else ADD_FAILURE() << m.name << ": the purge ended before that moment came";
+    if (killed)
+      EXPECT_TRUE(WIFSIGNALED(Reap(pid))) << m.name << ": ended before the kill";
+    else
+      ADD_FAILURE() << m.name << ": the purge ended before that moment came";
     EXPECT_GE(SizeOf(dir / "run.---.journal"), 0) << m.name << ": killed with nothing to finish";
 
     ASSERT_EQ(Reap(StartPurge(dir.path(), "0")), 0) << m.name;

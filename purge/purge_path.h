@@ -52,11 +52,9 @@ std::vector<std::string> OldEnough(const std::vector<plat::FileInfo>& found, pla
 // is added when missing (an empty folder is the current one). Results are not reported, except
 // through say: a folder that cannot be read and the files SkipMessage has a line for.
 using FileAction = std::function<PurgeResult(const std::string&)>;
-void PurgeFolder(std::string folder, int64_t minDays, plat::FileTime now,
-                 const FileAction& purgeFile, const FileAction& resume,
-                 const std::function<void(const std::string&)>& say);
-void PurgeFolder(std::string folder, int64_t minDays, plat::FileTime now,
-                 const FileAction& purgeFile);
+void PurgeFolder(std::string folder, int64_t minDays, plat::FileTime now, const FileAction& purgeFile,
+                 const FileAction& resume, const std::function<void(const std::string&)>& say);
+void PurgeFolder(std::string folder, int64_t minDays, plat::FileTime now, const FileAction& purgeFile);
 
 }  // namespace purge
 

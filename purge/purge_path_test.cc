@@ -181,9 +181,10 @@ TEST(PurgePathDeathTest, CrashDuringTheRewriteLeavesTheFileUnderItsDashName) {
   TempDir dir;
   const std::string path = dir.Write("run.cyc", Str(testing::InputBytes(Recording())));
   // Killed after the first write of the records: no handler runs, the name alone tells.
-  const auto killAfterFirstWrite = [pauses = 0]() mutable { if (++pauses == 2) raise(SIGKILL); };
-  EXPECT_EXIT(PurgeFile(path, killAfterFirstWrite),
-      ::testing::KilledBySignal(SIGKILL), "");
+  const auto killAfterFirstWrite = [pauses = 0]() mutable {
+    if (++pauses == 2) raise(SIGKILL);
+  };
+  EXPECT_EXIT(PurgeFile(path, killAfterFirstWrite), ::testing::KilledBySignal(SIGKILL), "");
   EXPECT_FALSE(plat::FileExists(path));
   EXPECT_TRUE(plat::FileExists(dir / "run.---"));
 }
@@ -221,7 +222,10 @@ TEST(PurgeFolder, PurgesEveryMatchingFileWithTheFolderPrefix) {
   TempDir dir;
   for (const char* name : {"a.cyc", "B.CYC", "c.cyc.bak", "d.txt"}) dir.Write(name, "x");
   std::vector<std::string> asked;
-  const auto record = [&](const std::string& p) { asked.push_back(p); return kNothingToPurge; };
+  const auto record = [&](const std::string& p) {
+    asked.push_back(p);
+    return kNothingToPurge;
+  };
   PurgeFolder(dir.path(), 0, plat::SystemTimeAsFileTime(), record);
   std::sort(asked.begin(), asked.end());
   EXPECT_EQ(asked, (std::vector<std::string>{dir / "B.CYC", dir / "a.cyc"}));
@@ -312,9 +316,10 @@ TEST(PurgeFolder, FilesSkippedForWantOfLeasesAreToldOneLineEach) {
     if (p == dir / "b.cyc") return kNotExclusive;  // open elsewhere: skipped in silence
     return kLeasesUnsupported;
   };
-  PurgeFolder(dir.path(), 0, plat::SystemTimeAsFileTime(), purgeFile,
-              [](const std::string&) { return kNothingToPurge; },
-              [&](const std::string& line) { said.push_back(line); });
+  PurgeFolder(
+      dir.path(), 0, plat::SystemTimeAsFileTime(), purgeFile,
+      [](const std::string&) { return kNothingToPurge; },
+      [&](const std::string& line) { said.push_back(line); });
   std::sort(said.begin(), said.end());
   ASSERT_EQ(said.size(), 2u);
   EXPECT_EQ(said[0], "Purge: " + (dir / "a.cyc") +
@@ -329,7 +334,9 @@ TEST(PurgePath, InterruptedPurgeIsFinishedFromItsJournal) {
   TempDir dir;
   const testing::GenSpec spec = Recording();
   const std::string path = dir.Write("run.CYC", Str(testing::InputBytes(spec)));
-  const auto killAfterFirstWrite = [pauses = 0]() mutable { if (++pauses == 2) raise(SIGKILL); };
+  const auto killAfterFirstWrite = [pauses = 0]() mutable {
+    if (++pauses == 2) raise(SIGKILL);
+  };
   EXPECT_EXIT(PurgeFile(path, killAfterFirstWrite), ::testing::KilledBySignal(SIGKILL), "");
   ASSERT_TRUE(plat::FileExists(dir / "run.---.journal"));
   EXPECT_EQ(ResumePurge(dir / "run.---"), kPurged);

@@ -12,8 +12,7 @@ template <class Entries>
 int LeadingSampled(const Entries& entries) {
   const auto firstUnsampled =
       std::find_if(entries.begin(), entries.end(), [](const auto& e) { return !e.Sampled(); });
-  if (std::any_of(firstUnsampled, entries.end(), [](const auto& e) { return e.Sampled(); }))
-    return -1;
+  if (std::any_of(firstUnsampled, entries.end(), [](const auto& e) { return e.Sampled(); })) return -1;
   return static_cast<int>(firstUnsampled - entries.begin());
 }
 
@@ -57,8 +56,7 @@ void DropLogicChannels(CycleFile& c, int count) {
   std::iota(c.logicOrder.begin(), c.logicOrder.end(), 0);
   c.logicState = {0, 0};
   for (auto& view : c.views) {
-    for (size_t i = 0; i < c.logic.size(); ++i)
-      PutI32(&view.record[i * 4], static_cast<int32_t>(i));
+    for (size_t i = 0; i < c.logic.size(); ++i) PutI32(&view.record[i * 4], static_cast<int32_t>(i));
     PutI32(&view.record[kViewLogicState], 0);
     PutI32(&view.record[kViewLogicState + 4], 0);
   }
@@ -83,8 +81,7 @@ Decision PlanPurge(const CycleFile& c, int64_t headerOffset, PurgePlan& plan) {
 
   plan.recordWidth = c.Field(kHdrRecordWidth);
   const int64_t recordBytes = int64_t{2} * plan.recordWidth;
-  if (plan.NewWidth() > plan.recordWidth || headerOffset < 4 ||
-      (headerOffset - 4) % recordBytes != 0)
+  if (plan.NewWidth() > plan.recordWidth || headerOffset < 4 || (headerOffset - 4) % recordBytes != 0)
     return Decision::kLeaveAlone;
   plan.recordCount = (headerOffset - 4) / recordBytes;
   return Decision::kPurge;
@@ -101,8 +98,7 @@ void ApplyPurge(CycleFile& c, const PurgePlan& p) {
     SwitchOffUnusedAxes(view.axes, view.settings.size(),
                         [&](size_t i) { return GetI32(&view.settings[i][kSettingAxis]); });
 
-  for (auto& ch : c.channels)
-    PutI32(&ch.bytes[kChLink], RenumberChannel(GetI32(&ch.bytes[kChLink]), p));
+  for (auto& ch : c.channels) PutI32(&ch.bytes[kChLink], RenumberChannel(GetI32(&ch.bytes[kChLink]), p));
   c.SetField(kHdrChannelLink, RenumberChannel(c.Field(kHdrChannelLink), p));
 
   if (p.purgeLogic) DropLogicChannels(c, p.logicSampled);

@@ -14,10 +14,10 @@ inline constexpr int kMaxViews = 4;
 inline constexpr int kMaxRecordWidth = 2047;
 
 struct PurgePlan {
-  int keep = 0;            // K: leading analog channels the user keeps
-  int sampled = 0;         // S: leading analog channels sampled in the records
-  int removed = 0;         // S - K
-  int logicSampled = 0;    // logic channels sampled in the records
+  int keep = 0;          // K: leading analog channels the user keeps
+  int sampled = 0;       // S: leading analog channels sampled in the records
+  int removed = 0;       // S - K
+  int logicSampled = 0;  // logic channels sampled in the records
   bool purgeLogic = false;
   int keptLogicWords = 0;  // words of logic bits kept at the end of each record
   int recordWidth = 0;     // R, values per record before the purge

@@ -12,10 +12,8 @@ namespace {
 
 class Compaction {
  public:
-  Compaction(RandomFile& f, RandomFile& j, const JournalHeader& h,
-             const std::function<void()>& pause)
-      : f_(f), j_(j), h_(h), pause_(pause),
-        buf_(static_cast<size_t>(h.chunkRecords * h.inBytes)) {}
+  Compaction(RandomFile& f, RandomFile& j, const JournalHeader& h, const std::function<void()>& pause)
+      : f_(f), j_(j), h_(h), pause_(pause), buf_(static_cast<size_t>(h.chunkRecords * h.inBytes)) {}
 
   bool Run(Progress p) {
     int64_t d = p.done;

@@ -18,16 +18,14 @@ std::string Word(const std::string& path) {
 std::string ExplorerLine(const std::string& folder) { return "explorer.exe " + Word(folder); }
 
 std::string DashboardLine(const LaunchContext& c) {
-  if (c.localSystem)
-    return Word(c.directory + "/dashpan.exe") + " /w" + Switches(c) + " /lg=" + c.lang;
-  return Word(c.ownDirectory + "/dashpan.exe") + " \"" + c.directory + "/Data\" \"/connect=" +
-         c.computer + "\" /w" + Switches(c) + " /session=" + std::to_string(c.session) +
-         " /lg=" + c.lang;
+  if (c.localSystem) return Word(c.directory + "/dashpan.exe") + " /w" + Switches(c) + " /lg=" + c.lang;
+  return Word(c.ownDirectory + "/dashpan.exe") + " \"" + c.directory + "/Data\" \"/connect=" + c.computer +
+         "\" /w" + Switches(c) + " /session=" + std::to_string(c.session) + " /lg=" + c.lang;
 }
 
 std::string InternetLine(const LaunchContext& c) {
-  return Word(c.ownDirectory + "/qrl2-nets-network.exe") + " \"" + c.directory + "/Data\" /session=" +
-         std::to_string(c.session);
+  return Word(c.ownDirectory + "/qrl2-nets-network.exe") + " \"" + c.directory +
+         "/Data\" /session=" + std::to_string(c.session);
 }
 
 std::string RemoteRefreshLine(const LaunchContext& c) {

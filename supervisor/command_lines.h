@@ -12,7 +12,7 @@ struct LaunchContext {
   std::string ownDirectory;  // the supervisor's current directory
   std::string lang;          // GetLang()
   bool highQual = true, netOptimize = true, localSystem = true;
-  int session = 0;           // the session counter, already advanced
+  int session = 0;  // the session counter, already advanced
 };
 
 // A path as one command-line word: quoted when it holds a blank.

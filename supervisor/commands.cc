@@ -18,8 +18,7 @@ bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
   return s.size() >= prefix.size() && plat::Cp1252EqualNoCase(s.substr(0, prefix.size()), prefix);
 }
 
-LaunchContext MakeContext(const Settings& s, const std::string& directory,
-                          const std::string& computer) {
+LaunchContext MakeContext(const Settings& s, const std::string& directory, const std::string& computer) {
   LaunchContext c;
   c.directory = directory;
   c.computer = computer;

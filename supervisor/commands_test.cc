@@ -11,8 +11,7 @@
 namespace supervisor::testing {
 namespace {
 
-constexpr const char* kThree =
-    "[VarCommon]\nvar1=Programme en cours\n[Network]\nLABO=PC1, PC2, PC3\n";
+constexpr const char* kThree = "[VarCommon]\nvar1=Programme en cours\n[Network]\nLABO=PC1, PC2, PC3\n";
 
 class CommandTest : public SupervisorFixture {
  protected:

@@ -19,9 +19,7 @@ class X11Desktop : public Desktop {
     if (!p->Valid()) return {};
     return {p->Pid(), p};
   }
-  bool WaitIdle(int pid, uint32_t timeoutMs) override {
-    return plat::WaitForInputIdle(pid, timeoutMs);
-  }
+  bool WaitIdle(int pid, uint32_t timeoutMs) override { return plat::WaitForInputIdle(pid, timeoutMs); }
   bool StillRunning(const Started& p) override {
     return p.handle && static_cast<plat::Process*>(p.handle.get())->StillRunning();
   }

@@ -24,14 +24,11 @@ int EquipmentSlot::NameIndex(const std::string& name) const {
   return it == byName.end() ? -1 : it->second;
 }
 
-std::string DefaultDirectory(const std::string& computer) {
-  return "\\\\" + computer + "\\D\\Quorrel3";
-}
+std::string DefaultDirectory(const std::string& computer) { return "\\\\" + computer + "\\D\\Quorrel3"; }
 
 int EquipmentTable::Find(const std::string& computer) const {
   for (int i = 0; i < kMaxEquipment; ++i)
-    if (slots_[size_t(i)] && plat::Cp1252EqualNoCase(slots_[size_t(i)]->computer, computer))
-      return i;
+    if (slots_[size_t(i)] && plat::Cp1252EqualNoCase(slots_[size_t(i)]->computer, computer)) return i;
   return -1;
 }
 
@@ -53,8 +50,7 @@ int EquipmentTable::Count() const {
   return n;
 }
 
-MirrorMap::MirrorMap(int size)
-    : size_(size < 0 ? 0 : size), map_(new std::atomic<int16_t>[size_t(size_)]) {
+MirrorMap::MirrorMap(int size) : size_(size < 0 ? 0 : size), map_(new std::atomic<int16_t>[size_t(size_)]) {
   for (int i = 0; i < size_; ++i) map_[size_t(i)] = -1;
 }
 

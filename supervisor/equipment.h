@@ -15,9 +15,9 @@
 namespace supervisor {
 
 struct EquipmentSlot {
-  std::string computer;  // without leading backslashes
-  std::string directory; // UNC path of its installation (guarded by the table lock)
-  int session = 0;       // the equipment's variable-manager session, 0 = none
+  std::string computer;   // without leading backslashes
+  std::string directory;  // UNC path of its installation (guarded by the table lock)
+  int session = 0;        // the equipment's variable-manager session, 0 = none
   std::string prefix;
   std::unique_ptr<Connection> pipe;  // null while disconnected (guarded by the pipe lock)
   std::vector<std::string> names;    // mirrored names

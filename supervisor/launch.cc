@@ -24,8 +24,7 @@ bool Supervisor::LaunchProgram(const std::string& commandLine, const std::string
   });
   deps_.clock->SleepMs(kProgressShownMs);
   // A window that cannot show (no display, nobody to see it) closes at once: no waiting then.
-  for (uint32_t waited = 0; !ended && !progress.WaitOpen(10) && waited < kProgressOpenLimitMs;)
-    waited += 10;
+  for (uint32_t waited = 0; !ended && !progress.WaitOpen(10) && waited < kProgressOpenLimitMs;) waited += 10;
   Desktop::Started p = deps_.desktop->Start(commandLine, workingDir);
   progress.SetTopmost(false);
   if (p.pid) deps_.desktop->WaitIdle(p.pid, kFirstIdleMs);

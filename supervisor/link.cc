@@ -13,9 +13,7 @@ class GatewayConnection : public Connection {
   bool List(std::vector<VarRecord>* records, int* session) override {
     return gateway::ListExchange(pipe_, kListReply, records, session);
   }
-  int Changes(std::vector<VarRecord>* records) override {
-    return gateway::ChangesExchange(pipe_, records);
-  }
+  int Changes(std::vector<VarRecord>* records) override { return gateway::ChangesExchange(pipe_, records); }
   bool Set(const std::string& request) override { return gateway::SendSetRequest(pipe_, request); }
 
  private:

@@ -28,8 +28,7 @@ class Network {
   virtual ~Network() = default;
   // Logs on to the computer with the credential pairs and opens its gateway pipe; null when
   // either fails, *error then saying why (LogonFailure, TrustFailure, FileNotFound...).
-  virtual std::unique_ptr<Connection> Open(const std::string& computer,
-                                           plat::PipeError* error) = 0;
+  virtual std::unique_ptr<Connection> Open(const std::string& computer, plat::PipeError* error) = 0;
 };
 
 // The real network: the gateway transport (its log-on tries the credential pairs in order).

@@ -23,8 +23,7 @@ std::vector<std::string> SubDirectories(const ShareMap& map, const std::string& 
 
 // Depth first: the marker in the directory itself, else in its subdirectories other than the
 // data and driver folders.
-std::string SearchTree(const ShareMap& map, const std::string& unc, const std::string& marker,
-                       int depth) {
+std::string SearchTree(const ShareMap& map, const std::string& unc, const std::string& marker, int depth) {
   if (plat::FileExists(map.ToLocal(unc + "\\" + marker))) return unc;
   if (depth >= kMaxSearchDepth) return "";
   for (const std::string& d : SubDirectories(map, unc)) {
@@ -49,8 +48,8 @@ std::string FindSessionDirectory(const ShareMap& map, const std::string& compute
 
 bool HasDashboard(const ShareMap& map, const std::string& unc) {
   for (const plat::FileInfo& f : plat::FindFiles(map.ToLocal(unc) + "/dashpan*"))
-    if (!f.IsDirectory() && (plat::WildcardMatch("dashpan.exe", f.name) ||
-                             plat::WildcardMatch("dashpan", f.name)))
+    if (!f.IsDirectory() &&
+        (plat::WildcardMatch("dashpan.exe", f.name) || plat::WildcardMatch("dashpan", f.name)))
       return true;
   return false;
 }
@@ -66,8 +65,7 @@ std::string FindDashboardDirectory(const ShareMap& map, const std::string& compu
 
 }  // namespace
 
-void Supervisor::LocateEquipmentDir(const std::string& computer, int session, int slot,
-                                    uint64_t serial) {
+void Supervisor::LocateEquipmentDir(const std::string& computer, int session, int slot, uint64_t serial) {
   if (!ValidComputerName(computer)) return;
   std::string found = session > 0   ? FindSessionDirectory(settings_.shares, computer, session)
                       : session < 0 ? FindDashboardDirectory(settings_.shares, computer)

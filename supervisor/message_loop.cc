@@ -72,8 +72,7 @@ void Supervisor::ForwardChange(int slot, int index) {
   std::string request;
   // Mirrors are closed under the pipe lock or the table lock: under both, v stays its mirror.
   std::lock_guard<std::mutex> pipe(pipeLock_);
-  if (!s->pipe || map_[index] != slot ||
-      !gateway::FormatSetRequest(index, &request, int(s->prefix.size())))
+  if (!s->pipe || map_[index] != slot || !gateway::FormatSetRequest(index, &request, int(s->prefix.size())))
     return;
   s->pipe->Set(request);
 }

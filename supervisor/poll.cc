@@ -145,8 +145,7 @@ void Supervisor::ApplyChangeRecord(int slotNo, EquipmentSlot& s, const VarRecord
     map_.Set(m, slotNo);
   }
   gateway::CopyRecordIn(m, r, &mainThread_, false);
-  if (warningMsg_ >= 0 && IsText(r.type) && plat::Cp1252EqualNoCase(name, kWarningMsg))
-    RelayWarning(s, r);
+  if (warningMsg_ >= 0 && IsText(r.type) && plat::Cp1252EqualNoCase(name, kWarningMsg)) RelayWarning(s, r);
 }
 
 void Supervisor::RelayWarning(const EquipmentSlot& s, const VarRecord& r) {

@@ -14,8 +14,8 @@ constexpr const char* kDynamic =
     "[VarCommon]\nvar1=Temper_V\nvar2=SetPoint\n[Network]\nLABO=CH01, CH02, SUPER\nOTHER=PC9\n";
 
 std::vector<VarRecord> EquipmentList() {
-  return {Record("Temper_V", kTypeNumeric, 21.5f), Record("SetPoint", kTypeNumeric, 40),
-          Record("Unlisted", kTypeNumeric, 1), Record("~Temper_V", kTypeNumeric, 3),
+  return {Record("Temper_V", kTypeNumeric, 21.5f),   Record("SetPoint", kTypeNumeric, 40),
+          Record("Unlisted", kTypeNumeric, 1),       Record("~Temper_V", kTypeNumeric, 3),
           Record("WarningMsg", kTypeText, 0, "Aok"), Record("_Connexions_", kTypeNumeric, 1)};
 }
 
@@ -168,7 +168,9 @@ TEST_F(StaticTest, WarningTextsAreSignedWithTheComputerOnceAndOwnMessagesStayAsT
   Pump();
   pc1->changes.push_back({Record("WarningMsg", kTypeText, 0, "Adoor open")});
   pc1->changes.push_back({Record("WarningMsg", kTypeText, 0, "Adoor open")});
-  pc1->changes.push_back({Record("WarningMsg", kTypeText, 0, "=SUPER%hello\xA7" "12")});
+  pc1->changes.push_back({Record("WarningMsg", kTypeText, 0,
+                                 "=SUPER%hello\xA7"
+                                 "12")});
   Ticks(3);
   EXPECT_EQ(Text("WarningMsg"), "A[PC12]door open");
   Ticks(3);
@@ -177,7 +179,9 @@ TEST_F(StaticTest, WarningTextsAreSignedWithTheComputerOnceAndOwnMessagesStayAsT
   while (plat::PeekMessage(&m, true)) writes += m.wParam == uint64_t(local);
   EXPECT_EQ(writes, 1);
   Ticks(3);
-  EXPECT_EQ(Text("WarningMsg"), "=SUPER%hello\xA7" "12");
+  EXPECT_EQ(Text("WarningMsg"),
+            "=SUPER%hello\xA7"
+            "12");
 }
 
 TEST_F(StaticTest, LocalWriteOfAMirrorIsSentWithoutThePrefixAndNeverComesBack) {

@@ -102,8 +102,7 @@ std::unique_ptr<Connection> Supervisor::OpenEquipment(const std::string& compute
   if (why == plat::PipeError::None)
     text += "connected again";
   else
-    text += "cannot connect: " + plat::PipeErrorText(why) + " (error " +
-            std::to_string(int(why)) + ")";
+    text += "cannot connect: " + plat::PipeErrorText(why) + " (error " + std::to_string(int(why)) + ")";
   AddJournal(why == plat::PipeError::None ? 0 : 1, text.c_str(), why != plat::PipeError::None);
   return pipe;
 }

@@ -9,8 +9,7 @@
 namespace supervisor {
 namespace {
 
-std::string Text(const std::string& file, const std::string& section, const std::string& key,
-                 size_t max) {
+std::string Text(const std::string& file, const std::string& section, const std::string& key, size_t max) {
   std::string v = plat::GetProfileString(file, section, key, "");
   if (v.size() > max) v.resize(max);
   return v;
@@ -72,8 +71,7 @@ Settings LoadSettingsFile(const std::string& file) {
   for (int i = 1; i <= kMaxGroups; ++i) {
     std::string name = Text(file, "Groupes", "NameGroup" + std::to_string(i), kMaxSettingText);
     if (name.empty()) break;
-    s.groups.push_back(
-        {name, Text(file, "Groupes", "NameProvider" + std::to_string(i), kMaxSettingText)});
+    s.groups.push_back({name, Text(file, "Groupes", "NameProvider" + std::to_string(i), kMaxSettingText)});
   }
   s.common = NameList(file, "VarCommon");
   s.shares.Load(file);

@@ -11,7 +11,7 @@ namespace supervisor {
 constexpr const char* kSettingsFile = "Raredurodav_Setup.ini";
 constexpr int kMaxEquipment = 128;
 constexpr int kMaxGroups = 16;
-constexpr int kMaxNames = 96;          // mirrored names of one equipment, the two fixed ones included
+constexpr int kMaxNames = 96;  // mirrored names of one equipment, the two fixed ones included
 constexpr int kMaxConfiguredNames = 94;
 constexpr size_t kMaxSettingText = 199;
 constexpr size_t kMaxVarName = 24;
@@ -30,10 +30,10 @@ struct StaticEquipment {
 };
 
 struct Settings {
-  bool dynamic = true;       // [General] ModeDyn
-  bool highQual = true;      // [General] HighQualBitmaps
-  bool netOptimize = true;   // [General] NetOptimize
-  bool localSystem = true;   // [General] LocalSystem
+  bool dynamic = true;      // [General] ModeDyn
+  bool highQual = true;     // [General] HighQualBitmaps
+  bool netOptimize = true;  // [General] NetOptimize
+  bool localSystem = true;  // [General] LocalSystem
   std::vector<Group> groups;
   std::vector<std::string> common;  // [VarCommon] var1..var96
   std::vector<StaticEquipment> equipment;

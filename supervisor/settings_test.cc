@@ -49,8 +49,9 @@ TEST_F(SettingsTest, PrefixesFromTheKeyOrTheComputerName) {
 }
 
 TEST_F(SettingsTest, CommonNameListedOnceWhateverItsCaseAndFixedNamesLast) {
-  Settings s = Load("[General]\nModeDyn=0\n[VarCommon]\nvar1=Temper_V\nvar2=Humid_V\n"
-                    "[Equip1]\npc=PC1\nvar1=TEMPER_V\nvar2=Door\n");
+  Settings s = Load(
+      "[General]\nModeDyn=0\n[VarCommon]\nvar1=Temper_V\nvar2=Humid_V\n"
+      "[Equip1]\npc=PC1\nvar1=TEMPER_V\nvar2=Door\n");
   EXPECT_EQ(s.equipment[0].names,
             (std::vector<std::string>{"TEMPER_V", "Door", "Humid_V", "WarningMsg", "_Connexions_"}));
 }
@@ -67,8 +68,9 @@ TEST_F(SettingsTest, NinetyFiveNamesGiveTheFirstNinetyFourAndTheTwoFixedOnes) {
 }
 
 TEST_F(SettingsTest, DynamicModeReadsGroupsAndCommonNamesOnly) {
-  Settings s = Load("[Groupes]\nNameGroup1=LABO\nNameProvider1=Microsoft Windows Network\n"
-                    "NameGroup3=SKIPPED\n[VarCommon]\nvar1=Temper_V\n[Equip1]\npc=PC1\n");
+  Settings s = Load(
+      "[Groupes]\nNameGroup1=LABO\nNameProvider1=Microsoft Windows Network\n"
+      "NameGroup3=SKIPPED\n[VarCommon]\nvar1=Temper_V\n[Equip1]\npc=PC1\n");
   EXPECT_TRUE(s.dynamic);
   ASSERT_EQ(s.groups.size(), 1u);
   EXPECT_EQ(s.groups[0].provider, "Microsoft Windows Network");

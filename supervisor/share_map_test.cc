@@ -13,9 +13,8 @@ namespace {
 
 TEST(ComputerName, OnlyPlainNamesPass) {
   for (const char* ok : {"PC12", "lab-pc_3", "pc.site.local", "A"}) EXPECT_TRUE(ValidComputerName(ok)) << ok;
-  for (const std::string& bad : std::vector<std::string>{"", "..", ".hidden", "-rf", "PC 12", "PC\"1",
-                                                         "a\\b", "a/b", "pc;rm", "$(x)",
-                                                         std::string(64, 'a')})
+  for (const std::string& bad : std::vector<std::string>{"", "..", ".hidden", "-rf", "PC 12", "PC\"1", "a\\b",
+                                                         "a/b", "pc;rm", "$(x)", std::string(64, 'a')})
     EXPECT_FALSE(ValidComputerName(bad)) << bad;
 }
 

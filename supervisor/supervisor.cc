@@ -58,8 +58,7 @@ void Supervisor::OpenLoopVariables() {
     if (v >= 0) SetVNotify(v, true, nullptr);
 }
 
-bool Supervisor::CopySlot(int slot, std::string* computer, std::string* directory,
-                          std::string* prefix) {
+bool Supervisor::CopySlot(int slot, std::string* computer, std::string* directory, std::string* prefix) {
   std::lock_guard<std::mutex> lock(tableLock_);
   EquipmentSlot* s = slot >= 0 && slot < kMaxEquipment ? table_[slot] : nullptr;
   if (!s) return false;

@@ -20,8 +20,7 @@
 
 namespace supervisor::testing {
 
-inline VarRecord Record(const std::string& name, int type, float value = 0,
-                        const std::string& text = "") {
+inline VarRecord Record(const std::string& name, int type, float value = 0, const std::string& text = "") {
   VarRecord r{};
   std::strncpy(r.name, name.c_str(), 24);
   r.type = type;

@@ -34,8 +34,7 @@ ui::DialogTemplate ProgressTemplate() {
   t.font = {"Verdana", 8};
   t.w = 111;
   t.h = 22;
-  t.style = ui::wstyle::Visible | ui::wstyle::ModalFrame | ui::wstyle::Centered |
-            ui::wstyle::Foreground;
+  t.style = ui::wstyle::Visible | ui::wstyle::ModalFrame | ui::wstyle::Centered | ui::wstyle::Foreground;
   t.controls = {
       {ui::kNoId, ui::Kind::Icon, "#1", 6, 6, 0, 0, 0},
       {kIdLoading, ui::Kind::Static, kLoading, 41, 7, 47, 8, 0},
@@ -95,8 +94,7 @@ bool AskMessage(const std::string& computer, MessageInput* out) {
 }
 
 void ShowErrorBox(const std::string& text, const std::string& caption) {
-  ui::MessageBox(nullptr, text, caption,
-                 ui::mb::IconExclamation | ui::mb::SetForeground | ui::mb::Topmost);
+  ui::MessageBox(nullptr, text, caption, ui::mb::IconExclamation | ui::mb::SetForeground | ui::mb::Topmost);
 }
 
 }  // namespace supervisor

@@ -21,8 +21,8 @@ void Check(bool ok) {
 
 // One folder for the whole run, removed at its end.
 struct RunFolder {
-  std::filesystem::path path = std::filesystem::temp_directory_path() /
-                               ("tunereg_fuzz_" + std::to_string(std::random_device{}()));
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("tunereg_fuzz_" + std::to_string(std::random_device{}()));
   RunFolder() { std::filesystem::create_directories(path); }
   ~RunFolder() {
     std::error_code ec;

@@ -23,8 +23,10 @@ int ReadLevelTable(std::string_view file, std::string_view section, LevelTable& 
     if (value.empty()) break;
     size_t slash = value.find('/');
     if (slash == std::string::npos) return 0;
-    read.rows[read.count].low = static_cast<float>(plat::ReadLeadingDecimal(std::string_view(value).substr(0, slash)));
-    read.rows[read.count].high = static_cast<float>(plat::ReadLeadingDecimal(std::string_view(value).substr(slash + 1)));
+    read.rows[read.count].low =
+        static_cast<float>(plat::ReadLeadingDecimal(std::string_view(value).substr(0, slash)));
+    read.rows[read.count].high =
+        static_cast<float>(plat::ReadLeadingDecimal(std::string_view(value).substr(slash + 1)));
     ++read.count;
   }
   table = read;

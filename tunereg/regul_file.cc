@@ -28,7 +28,8 @@ bool ReadRegulFile(std::string_view path, RegulValues& values) {
   auto info = plat::GetFileInfo(path);
   if (!info || info->IsDirectory()) return false;
   float* targets[] = {&values.ckaMin, &values.ckaMax, &values.tRegMin, &values.tRegMax};
-  const char* keys[][2] = {{"ACTION", "cka_min"}, {"ACTION", "cka_max"}, {"AUTRES", "TReg_min"}, {"AUTRES", "TReg_max"}};
+  const char* keys[][2] = {
+      {"ACTION", "cka_min"}, {"ACTION", "cka_max"}, {"AUTRES", "TReg_min"}, {"AUTRES", "TReg_max"}};
   for (int i = 0; i < 4; ++i) {
     std::optional<float> v = ReadValue(path, keys[i][0], keys[i][1]);
     if (!v) return false;

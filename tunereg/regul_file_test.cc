@@ -42,7 +42,8 @@ TEST(ReadRegulFile, FourValuesEachPresentAndNotEmpty) {
       {"not numbers still read", "[ACTION]\ncka_min=a\ncka_max=b\n[AUTRES]\nTReg_min=c\nTReg_max=d\n", true},
       {"no cka_min", "[ACTION]\ncka_max=2\n[AUTRES]\nTReg_min=3\nTReg_max=4\n", false},
       {"empty cka_max", "[ACTION]\ncka_min=1\ncka_max=  \n[AUTRES]\nTReg_min=3\nTReg_max=4\n", false},
-      {"TReg_min in another section", "[ACTION]\ncka_min=1\ncka_max=2\nTReg_min=3\n[AUTRES]\nTReg_max=4\n", false},
+      {"TReg_min in another section", "[ACTION]\ncka_min=1\ncka_max=2\nTReg_min=3\n[AUTRES]\nTReg_max=4\n",
+       false},
       {"empty TReg_max", "[ACTION]\ncka_min=1\ncka_max=2\n[AUTRES]\nTReg_min=3\nTReg_max=\n", false},
       {"empty file", "", false},
   };
@@ -69,8 +70,8 @@ TEST(WriteRegulFile, FiveKeysWithOneDecimalAndTheRestByteForByte) {
 TEST(OneDecimal, AsTheCLibraryWritesIt) {
   EXPECT_EQ(OneDecimal(0), "0.0");
   EXPECT_EQ(OneDecimal(3), "3.0");
-  EXPECT_EQ(OneDecimal(0.05f), "0.1");   // 0.0500000007
-  EXPECT_EQ(OneDecimal(0.25f), "0.2");   // exactly half: to even
+  EXPECT_EQ(OneDecimal(0.05f), "0.1");  // 0.0500000007
+  EXPECT_EQ(OneDecimal(0.25f), "0.2");  // exactly half: to even
   EXPECT_EQ(OneDecimal(-1.25f), "-1.2");
   EXPECT_EQ(OneDecimal(1200.75f), "1200.8");
 }

@@ -516,8 +516,7 @@ bool Dialog::IsOpen() {
 
 bool Dialog::WaitOpen(uint32_t timeoutMs) {
   std::unique_lock<std::mutex> lock(waitMu_);
-  return waitCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                          [this] { return openFlag_.load(); });
+  return waitCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return openFlag_.load(); });
 }
 
 void Dialog::SetCaption(std::string_view text) {
@@ -709,11 +708,15 @@ void Dialog::ClickInto(int id) {
 
 CtlType Dialog::TypeOf(Kind k) {
   switch (k) {
-    case Kind::Edit: return CtlType::Edit;
+    case Kind::Edit:
+      return CtlType::Edit;
     case Kind::ListBox:
-    case Kind::DropList: return CtlType::ListBox;
-    case Kind::Button: return CtlType::Button;
-    default: return CtlType::Static;
+    case Kind::DropList:
+      return CtlType::ListBox;
+    case Kind::Button:
+      return CtlType::Button;
+    default:
+      return CtlType::Static;
   }
 }
 

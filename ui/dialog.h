@@ -191,7 +191,7 @@ class Dialog {
   void TextEdited(int id, std::string text);
   // The keyboard focus moved to control id (kNoId: to none of them).
   void FocusChanged(int id);
-  void* native = nullptr;        // the backend's window data
+  void* native = nullptr;  // the backend's window data
   struct Geometry {
     int x = 0, y = 0, w = 0, h = 0;  // screen position, client size (pixels)
     int cx = 6, cy = 13;             // base units of the font

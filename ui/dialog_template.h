@@ -10,18 +10,18 @@
 namespace ui {
 
 enum class Kind {
-  Static,        // text; style Center/Right align it
-  Edit,          // one line unless MultiLine; ReadOnly, Number, AutoHScroll
-  Button,        // push button; DefPush marks the default button
-  CheckBox,      // automatic check box: a click toggles it, then sends the command
-  Radio,         // automatic radio button: a click selects it within its group
-  GroupBox,      // frame with its text at the top
-  EtchedFrame,   // engraved frame without text
-  Icon,          // text "#n": icon n of the program's module, or a stock icon (see message boxes)
-  DropList,      // combo box whose list drops down; no editing
+  Static,       // text; style Center/Right align it
+  Edit,         // one line unless MultiLine; ReadOnly, Number, AutoHScroll
+  Button,       // push button; DefPush marks the default button
+  CheckBox,     // automatic check box: a click toggles it, then sends the command
+  Radio,        // automatic radio button: a click selects it within its group
+  GroupBox,     // frame with its text at the top
+  EtchedFrame,  // engraved frame without text
+  Icon,         // text "#n": icon n of the program's module, or a stock icon (see message boxes)
+  DropList,     // combo box whose list drops down; no editing
   ListBox,
   Progress,
-  Trackbar,      // vertical unless style Horizontal
+  Trackbar,  // vertical unless style Horizontal
 };
 
 namespace style {
@@ -31,11 +31,11 @@ constexpr uint32_t ReadOnly = 1u << 2;
 constexpr uint32_t Number = 1u << 3;
 constexpr uint32_t MultiLine = 1u << 4;
 constexpr uint32_t AutoHScroll = 1u << 5;
-constexpr uint32_t Group = 1u << 6;     // first control of a radio group
+constexpr uint32_t Group = 1u << 6;  // first control of a radio group
 constexpr uint32_t DefPush = 1u << 7;
 constexpr uint32_t Disabled = 1u << 8;
 constexpr uint32_t Hidden = 1u << 9;
-constexpr uint32_t Ticks = 1u << 10;    // trackbar ticks on both sides
+constexpr uint32_t Ticks = 1u << 10;  // trackbar ticks on both sides
 constexpr uint32_t Horizontal = 1u << 11;
 constexpr uint32_t VScroll = 1u << 12;
 }  // namespace style
@@ -46,7 +46,7 @@ constexpr uint32_t Centered = 1u << 0;     // centred on the screen
 constexpr uint32_t CenterMouse = 1u << 1;  // centred on the mouse pointer
 constexpr uint32_t Foreground = 1u << 2;   // brought to the foreground when shown
 constexpr uint32_t Topmost = 1u << 3;
-constexpr uint32_t NoSysMenu = 1u << 4;    // no close box
+constexpr uint32_t NoSysMenu = 1u << 4;  // no close box
 constexpr uint32_t ModalFrame = 1u << 5;
 constexpr uint32_t Visible = 1u << 6;
 }  // namespace wstyle

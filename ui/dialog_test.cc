@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -79,8 +79,8 @@ TEST_F(DialogTest, ResponseTableRoutesByIdAndNotification) {
   d.MoveTrackbar(109, 3);
   d.SelectItem(108, 1);
   d.Click(104);  // no entry: nothing, and no default either
-  EXPECT_EQ(seen, (std::vector<std::string>{"cmd103", "cmd102", "change101:a", "change101:ab",
-                                           "track3", "sel1"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"cmd103", "cmd102", "change101:a", "change101:ab", "track3", "sel1"}));
 }
 
 TEST_F(DialogTest, RadioGroupsAreExclusiveWithinTheirGroupOnly) {
@@ -203,7 +203,7 @@ TEST_F(DialogTest, TimersTickUntilKilledAndStopWithTheWindow) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
   EXPECT_EQ(d.ticks, 3);
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  EXPECT_EQ(d.ticks, 3);  // closing stopped the timer
+  EXPECT_EQ(d.ticks, 3);            // closing stopped the timer
   EXPECT_FALSE(d.SetTimer(1, 10));  // no window, no timer
 }
 
@@ -311,7 +311,9 @@ TEST_F(DialogTest, ProgramBitmapOneIsThePattern) {
 TEST_F(DialogTest, MessageBoxesAnswerTheScriptThenTheirDefault) {
   headless::TakeBoxes();
   headless::ScriptAnswers({IDYES});
-  EXPECT_EQ(MessageBox(nullptr, "WARNING !!\nDo it ?", "App", mb::YesNo | mb::IconExclamation | mb::DefButton2), IDYES);
+  EXPECT_EQ(
+      MessageBox(nullptr, "WARNING !!\nDo it ?", "App", mb::YesNo | mb::IconExclamation | mb::DefButton2),
+      IDYES);
   EXPECT_EQ(MessageBox(nullptr, "again ?", "App", mb::YesNo | mb::DefButton2), IDNO);
   EXPECT_EQ(MessageBox(nullptr, "again ?", "App", mb::YesNo), IDYES);
   EXPECT_EQ(MessageBox(nullptr, "Can't open COM9", "", mb::IconExclamation), IDOK);
@@ -362,7 +364,9 @@ TEST(UndrivenHeadless, ModalWindowClosesItselfAfterItsPostedCommands) {
   setenv("QR_UI", "headless", 1);
   headless::SetDriven(false);
   struct Loader : Dialog {
-    Loader() : Dialog(nullptr, Sample()) { OnCommand(1025, [this] { loaded = true; }); }
+    Loader() : Dialog(nullptr, Sample()) {
+      OnCommand(1025, [this] { loaded = true; });
+    }
     void SetupWindow() override { PostCommand(1025); }
     bool loaded = false;
   } d;
@@ -379,7 +383,8 @@ TEST(UndrivenHeadless, BoxesFollowTheEnvironmentScriptAndAreLogged) {
   EXPECT_EQ(MessageBox(nullptr, "Q1", "Setup", mb::YesNo), IDNO);
   EXPECT_EQ(MessageBox(nullptr, "Q2", "Setup", mb::YesNo | mb::DefButton2), IDYES);
   EXPECT_EQ(MessageBox(nullptr, "Done\r\n", "Setup", mb::IconInformation), IDOK);
-  EXPECT_EQ(plat::testing::ReadBytes(log), "box\tSetup\tQ1\t7\nbox\tSetup\tQ2\t6\nbox\tSetup\tDone\\r\\n\t1\n");
+  EXPECT_EQ(plat::testing::ReadBytes(log),
+            "box\tSetup\tQ1\t7\nbox\tSetup\tQ2\t6\nbox\tSetup\tDone\\r\\n\t1\n");
 }
 
 }  // namespace

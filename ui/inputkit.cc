@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/backend.h"
 #include "platform/text.h"
+#include "ui/backend.h"
 
 namespace ui {
 namespace {
@@ -27,10 +27,12 @@ DialogTemplate KeypadTemplate() {
   t.w = 4 * 26 + 6;
   t.h = 5 * 22 + 24;
   t.controls.push_back(Control{kKeyDisplay, Kind::Static, "", 4, 4, t.w - 8, 14, style::Right});
-  const char* labels[4][4] = {{"7", "8", "9", "<-"}, {"4", "5", "6", "C"}, {"1", "2", "3", "-"},
-                              {"0", ".", ":", "OK"}};
-  const int ids[4][4] = {{207, 208, 209, kKeyBack}, {204, 205, 206, kKeyClear},
-                         {201, 202, 203, kKeyMinus}, {200, kKeyPoint, kKeyColon, IDOK}};
+  const char* labels[4][4] = {
+      {"7", "8", "9", "<-"}, {"4", "5", "6", "C"}, {"1", "2", "3", "-"}, {"0", ".", ":", "OK"}};
+  const int ids[4][4] = {{207, 208, 209, kKeyBack},
+                         {204, 205, 206, kKeyClear},
+                         {201, 202, 203, kKeyMinus},
+                         {200, kKeyPoint, kKeyColon, IDOK}};
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c)
       t.controls.push_back(
@@ -100,7 +102,6 @@ Keypad& TheKeypad() {
   return *g_keypad;
 }
 
-
 // One printf conversion for a double and nothing that reads arguments beyond it.
 bool SafeFloatFormat(std::string_view f) {
   int conversions = 0;
@@ -135,8 +136,7 @@ Dialog* GetHwndClavier() {
   return k;
 }
 
-TNumEdit::TNumEdit(Dialog* parent, int id, int justify, const Font* font, Rgb textColor,
-                   const Brush* bkgnd)
+TNumEdit::TNumEdit(Dialog* parent, int id, int justify, const Font* font, Rgb textColor, const Brush* bkgnd)
     : parent_(parent), id_(id), justify_(justify), textColor_(textColor) {
   if (font) {
     hasFont_ = true;
@@ -323,9 +323,12 @@ bool ParseDuration(std::string_view text, long* seconds) {
   }
   if (n > 1 && parts[n - 1] > 59) return false;
   if (n == 3 && parts[1] > 59) return false;
-  if (n == 1) *seconds = parts[0];
-  else if (n == 2) *seconds = parts[0] * 3600 + parts[1] * 60;
-  else *seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
+  if (n == 1)
+    *seconds = parts[0];
+  else if (n == 2)
+    *seconds = parts[0] * 3600 + parts[1] * 60;
+  else
+    *seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
   return true;
 }
 

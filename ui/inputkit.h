@@ -111,8 +111,8 @@ class TLongEdit : public TNumEdit {
 
 class TDureeEdit : public TNumEdit {
  public:
-  TDureeEdit(Dialog* parent, long minSeconds, long maxSeconds, int id, int justify,
-             const Font* font, Rgb textColor, const Brush* bkgnd);
+  TDureeEdit(Dialog* parent, long minSeconds, long maxSeconds, int id, int justify, const Font* font,
+             Rgb textColor, const Brush* bkgnd);
   long value = 0;
   void SetValue(long seconds) { SetNumber(static_cast<double>(seconds)); }
 

@@ -187,8 +187,8 @@ TEST(InputkitFloatFormat, OnlyOneFloatConversionIsUsed) {
     const char* format;
     float v;
     const char* shown;
-  } cases[] = {{"%+.0f", 5, "+5"}, {"%.1f", 2.25f, "2.2"}, {"%s", 3, "3"}, {"%.0f %d", 3, "3"},
-               {"%.0f%%", 40, "40%"}};
+  } cases[] = {
+      {"%+.0f", 5, "+5"}, {"%.1f", 2.25f, "2.2"}, {"%s", 3, "3"}, {"%.0f %d", 3, "3"}, {"%.0f%%", 40, "40%"}};
   for (const Case& c : cases) {
     p.hot.SetParams(-100, 100, c.format, "");
     p.hot.SetValue(c.v);
@@ -204,9 +204,9 @@ TEST(InputkitDuration, FormatAndParse) {
     const char* text;
     bool ok;
     long s;
-  } cases[] = {{"90", true, 90},      {"1:30", true, 5400}, {"2:00:05", true, 7205},
-               {" 0:01:00 ", true, 60}, {"1:60", false, 0}, {"1:2:3:4", false, 0},
-               {"", false, 0},        {"-5", false, 0},     {"1::2", false, 0}};
+  } cases[] = {{"90", true, 90},        {"1:30", true, 5400}, {"2:00:05", true, 7205},
+               {" 0:01:00 ", true, 60}, {"1:60", false, 0},   {"1:2:3:4", false, 0},
+               {"", false, 0},          {"-5", false, 0},     {"1::2", false, 0}};
   for (const Case& c : cases) {
     long s = -1;
     EXPECT_EQ(ParseDuration(c.text, &s), c.ok) << c.text;

@@ -19,10 +19,14 @@ std::atomic<bool> g_driven{false};
 std::string Escaped(std::string_view s) {
   std::string out;
   for (char c : s) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else out += c;
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
   }
   return out;
 }
@@ -40,23 +44,35 @@ int HeadlessAnswer(const headless::BoxRecord& rec, const BoxButtons& b) {
 
 const char* IconName(unsigned style) {
   switch (style & mb::kIconMask) {
-    case mb::IconStop: return "stop";
-    case mb::IconQuestion: return "question";
-    case mb::IconExclamation: return "exclamation";
-    case mb::IconInformation: return "information";
-    default: return nullptr;
+    case mb::IconStop:
+      return "stop";
+    case mb::IconQuestion:
+      return "question";
+    case mb::IconExclamation:
+      return "exclamation";
+    case mb::IconInformation:
+      return "information";
+    default:
+      return nullptr;
   }
 }
 
 const char* ButtonText(int id) {
   switch (id) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Cancel";
-    case IDABORT: return "Abort";
-    case IDRETRY: return "Retry";
-    case IDIGNORE: return "Ignore";
-    case IDYES: return "Yes";
-    case IDNO: return "No";
+    case IDOK:
+      return "OK";
+    case IDCANCEL:
+      return "Cancel";
+    case IDABORT:
+      return "Abort";
+    case IDRETRY:
+      return "Retry";
+    case IDIGNORE:
+      return "Ignore";
+    case IDYES:
+      return "Yes";
+    case IDNO:
+      return "No";
   }
   return "";
 }
@@ -107,7 +123,8 @@ class BoxDialog : public Dialog {
       OnCommand(id, [this, id] { CloseWindow(id); });
     }
     // Escape and the close box answer Cancel, or OK in a box with only OK; nothing otherwise.
-    if (!Has(IDCANCEL)) OnCommand(IDCANCEL, [this] {
+    if (!Has(IDCANCEL))
+      OnCommand(IDCANCEL, [this] {
         if (b_.count == 1) CloseWindow(b_.ids[0]);
       });
   }
@@ -126,12 +143,24 @@ BoxButtons ButtonsOf(unsigned style) {
     for (int id : ids) b.ids[b.count++] = id;
   };
   switch (style & mb::kButtonsMask) {
-    case mb::OkCancel: set({IDOK, IDCANCEL}); break;
-    case 0x2: set({IDABORT, IDRETRY, IDIGNORE}); break;
-    case mb::YesNoCancel: set({IDYES, IDNO, IDCANCEL}); break;
-    case mb::YesNo: set({IDYES, IDNO}); break;
-    case 0x5: set({IDRETRY, IDCANCEL}); break;
-    default: set({IDOK}); break;
+    case mb::OkCancel:
+      set({IDOK, IDCANCEL});
+      break;
+    case 0x2:
+      set({IDABORT, IDRETRY, IDIGNORE});
+      break;
+    case mb::YesNoCancel:
+      set({IDYES, IDNO, IDCANCEL});
+      break;
+    case mb::YesNo:
+      set({IDYES, IDNO});
+      break;
+    case 0x5:
+      set({IDRETRY, IDCANCEL});
+      break;
+    default:
+      set({IDOK});
+      break;
   }
   int def = static_cast<int>((style & mb::kDefMask) >> 8);
   b.defaultId = b.ids[std::min(def, b.count - 1)];

@@ -27,8 +27,8 @@ std::unique_ptr<ResourceModule> ResourceModule::LoadOrExit(std::string_view path
   std::string error;
   auto m = Load(path, &error);
   if (m) return m;
-  MessageBox(nullptr, "Cannot load the resource module " + std::string(path) + "\n" + error,
-             "Error", mb::IconStop | mb::Topmost);
+  MessageBox(nullptr, "Cannot load the resource module " + std::string(path) + "\n" + error, "Error",
+             mb::IconStop | mb::Topmost);
   std::exit(1);
 }
 

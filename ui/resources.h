@@ -53,9 +53,8 @@ class ResourceSet {
 };
 
 // The entry point a resource library exports.
-#define QR_RESOURCE_LIBRARY(set)                                                \
-  extern "C" __attribute__((visibility("default"))) void QrFillResources(      \
-      ::ui::ResourceSet& set)
+#define QR_RESOURCE_LIBRARY(set) \
+  extern "C" __attribute__((visibility("default"))) void QrFillResources(::ui::ResourceSet& set)
 
 class ResourceModule {
  public:

@@ -31,8 +31,8 @@ bool SameWord(std::string_view a, std::string_view b) {
 // An answer word: a button name, or a control id from 1 to 65535. 0 when it is neither.
 int AnswerId(std::string_view word) {
   static const std::pair<const char*, int> names[] = {
-      {"ok", IDOK}, {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
-      {"ignore", IDIGNORE}, {"yes", IDYES}, {"no", IDNO}};
+      {"ok", IDOK},         {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+      {"ignore", IDIGNORE}, {"yes", IDYES},       {"no", IDNO}};
   for (auto& [n, id] : names)
     if (SameWord(word, n)) return id;
   int id = 0;

@@ -104,10 +104,10 @@ TEST_F(Unattended, EachAnswerClosesItsWindowAfterWhatTheWindowPostedToItself) {
     int answer;
     int code;
   } cases[] = {
-      {IDOK, IDOK},          // the default OK: the close operation with IDOK
+      {IDOK, IDOK},  // the default OK: the close operation with IDOK
       {IDCANCEL, IDCANCEL},
-      {105, 105},            // a button: pressed, its handler closes the window
-      {3000, 3000},          // no control, no entry: closes with it
+      {105, 105},    // a button: pressed, its handler closes the window
+      {3000, 3000},  // no control, no entry: closes with it
   };
   for (const Case& c : cases) {
     headless::ScriptAnswers({c.answer});
@@ -186,7 +186,8 @@ TEST_F(Unattended, WindowsAndBoxesTakeTheirAnswersInTheOrderTheyAppear) {
     int* setupBox;
     int* postedBox;
     Asking(int* s, int* p) : setupBox(s), postedBox(p) {
-      OnCommand(1025, [this] { *postedBox = MessageBox(this, "Sure ?", "Confirm", mb::YesNo | mb::DefButton2); });
+      OnCommand(1025,
+                [this] { *postedBox = MessageBox(this, "Sure ?", "Confirm", mb::YesNo | mb::DefButton2); });
     }
     void SetupWindow() override {
       *setupBox = MessageBox(nullptr, "Load ?", "Confirm", mb::YesNo);

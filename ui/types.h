@@ -11,8 +11,7 @@ namespace ui {
 // 0xRRGGBB.
 using Rgb = uint32_t;
 constexpr Rgb MakeRgb(int r, int g, int b) {
-  return (static_cast<Rgb>(r & 0xFF) << 16) | (static_cast<Rgb>(g & 0xFF) << 8) |
-         static_cast<Rgb>(b & 0xFF);
+  return (static_cast<Rgb>(r & 0xFF) << 16) | (static_cast<Rgb>(g & 0xFF) << 8) | static_cast<Rgb>(b & 0xFF);
 }
 constexpr Rgb kWhite = 0xFFFFFF;
 constexpr Rgb kBlack = 0x000000;
@@ -39,9 +38,7 @@ struct Brush {
   static Brush Solid(Rgb c) { return Brush{Kind::Solid, c, nullptr}; }
   static Brush Pattern(std::shared_ptr<const Bitmap> b) { return Brush{Kind::Pattern, 0, std::move(b)}; }
   static Brush Hollow() { return Brush{Kind::Hollow, 0, nullptr}; }
-  bool operator==(const Brush& o) const {
-    return kind == o.kind && color == o.color && pattern == o.pattern;
-  }
+  bool operator==(const Brush& o) const { return kind == o.kind && color == o.color && pattern == o.pattern; }
 };
 
 // A font as the programs name it; height in pixels (0: from the point size), weight 400 normal,

@@ -55,15 +55,13 @@ std::string Values(const char* requestUri) {
     int index = name.empty() ? -1 : SearchV(name.c_str());
     vars.push_back(index >= 0 ? Read(index) : VariableReading{});
   }
-  double now = std::chrono::duration<double>(
-                   std::chrono::system_clock::now().time_since_epoch()).count();
-  return std::string("Content-Type: application/json\n") + kNoStore + "\n" +
-         ValuesJson(names, vars, now);
+  double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::string("Content-Type: application/json\n") + kNoStore + "\n" + ValuesJson(names, vars, now);
 }
 
 std::string Metrics() {
-  return std::string("Content-Type: text/plain; version=0.0.4\n") + kNoStore +
-         "\n" + MetricsText(ReadTable(), plat::GetComputerName());
+  return std::string("Content-Type: text/plain; version=0.0.4\n") + kNoStore + "\n" +
+         MetricsText(ReadTable(), plat::GetComputerName());
 }
 
 std::string Overview() {

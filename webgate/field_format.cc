@@ -19,10 +19,23 @@ bool SkipShortNumber(std::string_view f, size_t& i) {
 
 FieldFormat::Kind ConversionKind(char c) {
   switch (c) {
-    case 'd': case 'i': return FieldFormat::Integer;
-    case 'u': case 'o': case 'x': case 'X': return FieldFormat::Unsigned;
-    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': return FieldFormat::Floating;
-    default: return FieldFormat::Invalid;
+    case 'd':
+    case 'i':
+      return FieldFormat::Integer;
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+      return FieldFormat::Unsigned;
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+      return FieldFormat::Floating;
+    default:
+      return FieldFormat::Invalid;
   }
 }
 
@@ -67,11 +80,14 @@ FieldFormat ParseFieldFormat(std::string_view f) {
 std::string FormatNumber(const FieldFormat& format, double value) {
   if (!std::isfinite(value)) return Printf("%g", value);
   switch (format.kind) {
-    case FieldFormat::Floating: return Printf(format.printf, value);
-    case FieldFormat::Integer: return Printf(format.printf, RoundedInteger(value));
+    case FieldFormat::Floating:
+      return Printf(format.printf, value);
+    case FieldFormat::Integer:
+      return Printf(format.printf, RoundedInteger(value));
     case FieldFormat::Unsigned:
       return Printf(format.printf, static_cast<unsigned long long>(RoundedInteger(value)));
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -79,8 +95,7 @@ std::string FormatDuration(double seconds) {
   if (!std::isfinite(seconds)) return "-";
   std::string sign = seconds < 0 ? "-" : "";
   // Rounds as value + 0.5 truncated does for the positive durations the programs keep.
-  auto total = static_cast<unsigned long long>(
-      std::fmin(std::floor(std::fabs(seconds) + 0.5), 1e18));
+  auto total = static_cast<unsigned long long>(std::fmin(std::floor(std::fabs(seconds) + 0.5), 1e18));
   unsigned long long h = total / 3600;
   int m = static_cast<int>(total / 60 % 60);
   int s = static_cast<int>(total % 60);

@@ -28,27 +28,20 @@ TEST_P(ParseFormatTest, Classifies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ParseFormatTest,
-    testing::Values(
-        FormatCase{".1f", FieldFormat::Floating, "%.1f"},
-        FormatCase{"-+ #012.10G", FieldFormat::Floating, "%-+ #012.10G"},
-        FormatCase{"5d", FieldFormat::Integer, "%5lld"},
-        FormatCase{"i", FieldFormat::Integer, "%lli"},
-        FormatCase{"08X", FieldFormat::Unsigned, "%08llX"},
-        // 'd' first is the duration form, 'D' first the date form.
-        FormatCase{"d", FieldFormat::Duration, ""},
-        FormatCase{"dxyz", FieldFormat::Duration, ""},
-        FormatCase{"D", FieldFormat::Date, ""},
-        FormatCase{"", FieldFormat::Invalid, ""},
-        FormatCase{"s", FieldFormat::Invalid, ""},
-        FormatCase{"n", FieldFormat::Invalid, ""},
-        FormatCase{"p", FieldFormat::Invalid, ""},
-        FormatCase{"lf", FieldFormat::Invalid, ""},
-        FormatCase{"*f", FieldFormat::Invalid, ""},
-        FormatCase{".1f%s", FieldFormat::Invalid, ""},
-        FormatCase{"123f", FieldFormat::Invalid, ""},
-        FormatCase{".100f", FieldFormat::Invalid, ""},
-        FormatCase{"f ", FieldFormat::Invalid, ""},
-        FormatCase{"%f", FieldFormat::Invalid, ""}));
+    testing::Values(FormatCase{".1f", FieldFormat::Floating, "%.1f"},
+                    FormatCase{"-+ #012.10G", FieldFormat::Floating, "%-+ #012.10G"},
+                    FormatCase{"5d", FieldFormat::Integer, "%5lld"},
+                    FormatCase{"i", FieldFormat::Integer, "%lli"},
+                    FormatCase{"08X", FieldFormat::Unsigned, "%08llX"},
+                    // 'd' first is the duration form, 'D' first the date form.
+                    FormatCase{"d", FieldFormat::Duration, ""}, FormatCase{"dxyz", FieldFormat::Duration, ""},
+                    FormatCase{"D", FieldFormat::Date, ""}, FormatCase{"", FieldFormat::Invalid, ""},
+                    FormatCase{"s", FieldFormat::Invalid, ""}, FormatCase{"n", FieldFormat::Invalid, ""},
+                    FormatCase{"p", FieldFormat::Invalid, ""}, FormatCase{"lf", FieldFormat::Invalid, ""},
+                    FormatCase{"*f", FieldFormat::Invalid, ""}, FormatCase{".1f%s", FieldFormat::Invalid, ""},
+                    FormatCase{"123f", FieldFormat::Invalid, ""},
+                    FormatCase{".100f", FieldFormat::Invalid, ""}, FormatCase{"f ", FieldFormat::Invalid, ""},
+                    FormatCase{"%f", FieldFormat::Invalid, ""}));
 
 TEST(FormatNumberTest, IntegerConversionsGetTheRoundedValue) {
   EXPECT_EQ(FormatNumber(ParseFieldFormat("i"), 2.5), "3");
@@ -70,14 +63,13 @@ class DurationTest : public testing::TestWithParam<DurationCase> {};
 
 TEST_P(DurationTest, Shows) { EXPECT_EQ(FormatDuration(GetParam().seconds), GetParam().text); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Durations, DurationTest,
-    testing::Values(DurationCase{3725.4, "1h02,05"}, DurationCase{59, "00'59s"},
-                    DurationCase{307, "05'07s"}, DurationCase{3599.5, "1h00,00"},
-                    DurationCase{7507, "2h05,07"}, DurationCase{359999, "99h59,59"},
-                    DurationCase{360000, "100h00"}, DurationCase{432300, "120h05"},
-                    DurationCase{0, "00'00s"}, DurationCase{-59, "-00'59s"},
-                    DurationCase{INFINITY, "-"}));
+INSTANTIATE_TEST_SUITE_P(Durations, DurationTest,
+                         testing::Values(DurationCase{3725.4, "1h02,05"}, DurationCase{59, "00'59s"},
+                                         DurationCase{307, "05'07s"}, DurationCase{3599.5, "1h00,00"},
+                                         DurationCase{7507, "2h05,07"}, DurationCase{359999, "99h59,59"},
+                                         DurationCase{360000, "100h00"}, DurationCase{432300, "120h05"},
+                                         DurationCase{0, "00'00s"}, DurationCase{-59, "-00'59s"},
+                                         DurationCase{INFINITY, "-"}));
 
 TEST(WithoutSecondsTest, RemovesTheSecondsOnly) {
   EXPECT_EQ(WithoutSeconds("14:35:12"), "14:35");

@@ -24,10 +24,17 @@ std::string PrometheusLabelValue(std::string_view cp1252) {
   std::string out;
   for (char c : plat::Cp1252ToUtf8(cp1252)) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

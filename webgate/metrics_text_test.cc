@@ -22,11 +22,12 @@ constexpr char kErrorHead[] =
     "# TYPE quorrel_error gauge\n";
 
 TEST(MetricsTextTest, GaugesGroupedWithMirrorsLabelledByEquipment) {
-  std::string text = MetricsText(
-      {Number("Tcuve", 21.5f), Number("0001.Humid_V", 47.25f, 2), Number("Marche_Arret", 1, 1, 1),
-       {.name = "Nom_Essai", .type = 3, .result = 1, .text = "E1"},
-       Number("Gone", 3, 3)},
-      "SUPERV");
+  std::string text = MetricsText({Number("Tcuve", 21.5f),
+                                  Number("0001.Humid_V", 47.25f, 2),
+                                  Number("Marche_Arret", 1, 1, 1),
+                                  {.name = "Nom_Essai", .type = 3, .result = 1, .text = "E1"},
+                                  Number("Gone", 3, 3)},
+                                 "SUPERV");
   EXPECT_EQ(text, std::string(kHead) +
                       "quorrel_value{name=\"Tcuve\",pc=\"SUPERV\"} 21.5\n"
                       "quorrel_value{name=\"Humid_V\",equipment=\"0001\",pc=\"SUPERV\"} 47.25\n"
@@ -53,13 +54,13 @@ TEST_P(LabelValueTest, EscapesAsTheFormatAsks) {
   EXPECT_EQ(PrometheusLabelValue(GetParam().cp1252), GetParam().label);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Labels, LabelValueTest,
-    testing::Values(LabelCase{"TpsTot_Ecoul\xE9", "TpsTot_Ecoul\xC3\xA9"},
-                    LabelCase{"a\"b", "a\\\"b"}, LabelCase{"a\\b", "a\\\\b"},
-                    LabelCase{"a\nb", "a\\nb"}, LabelCase{"Programme en cours", "Programme en cours"},
-                    LabelCase{"\x80 \x9C", "\xE2\x82\xAC \xC5\x93"},
-                    LabelCase{"} x=\"1", "} x=\\\"1"}));
+INSTANTIATE_TEST_SUITE_P(Labels, LabelValueTest,
+                         testing::Values(LabelCase{"TpsTot_Ecoul\xE9", "TpsTot_Ecoul\xC3\xA9"},
+                                         LabelCase{"a\"b", "a\\\"b"}, LabelCase{"a\\b", "a\\\\b"},
+                                         LabelCase{"a\nb", "a\\nb"},
+                                         LabelCase{"Programme en cours", "Programme en cours"},
+                                         LabelCase{"\x80 \x9C", "\xE2\x82\xAC \xC5\x93"},
+                                         LabelCase{"} x=\"1", "} x=\\\"1"}));
 
 TEST(PrometheusNumberTest, SpecialValuesUseTheFormatsWords) {
   EXPECT_EQ(PrometheusNumber(NAN), "NaN");

@@ -12,8 +12,8 @@ constexpr std::string_view kBlockStart = "<!--equipment-->";
 constexpr std::string_view kBlockEnd = "<!--/equipment-->";
 
 bool ComputerNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.';
 }
 
 // The variables of one equipment under the names they have on the equipment's own PC.

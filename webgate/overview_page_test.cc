@@ -8,8 +8,8 @@ namespace webgate {
 namespace {
 
 TEST(MirrorPrefixesTest, EachPrefixOnceInOrderOnlyComputerNameCharacters) {
-  EXPECT_EQ(MirrorPrefixes({"0002.Humid_V", "Tcuve", "0001.Humid_V", "0002.Command", "AB.x",
-                            "A<b>.Temp", "%%x.Temp", "PC-1.Temp"}),
+  EXPECT_EQ(MirrorPrefixes({"0002.Humid_V", "Tcuve", "0001.Humid_V", "0002.Command", "AB.x", "A<b>.Temp",
+                            "%%x.Temp", "PC-1.Temp"}),
             (std::vector<std::string>{"0001", "0002", "PC-1"}));
 }
 

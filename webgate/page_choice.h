@@ -8,9 +8,9 @@
 namespace webgate {
 
 struct RequestPlan {
-  bool applyQuery = false;  // setv.qrl: write the query string's variables first
-  bool dataPage = false;    // data.qrl: the template depends on the equipment kind
-  std::string templateName; // settings.html, or empty (data page, or no page at all)
+  bool applyQuery = false;   // setv.qrl: write the query string's variables first
+  bool dataPage = false;     // data.qrl: the template depends on the equipment kind
+  std::string templateName;  // settings.html, or empty (data page, or no page at all)
 };
 
 // The request names are looked for anywhere in the lower-cased argument, in the order setv.qrl,

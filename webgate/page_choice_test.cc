@@ -30,8 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PlanCase{"/srv/web/setv.qrl", true, false, "settings.html"},
                     PlanCase{"/srv/web/Settings.qrl", false, false, "settings.html"},
                     PlanCase{"/srv/data.qrl/settings.qrl", false, false, "settings.html"},
-                    PlanCase{"/srv/web/index.html", false, false, ""},
-                    PlanCase{"", false, false, ""}));
+                    PlanCase{"/srv/web/index.html", false, false, ""}, PlanCase{"", false, false, ""}));
 
 TEST(DataTemplateTest, FollowsTheMarker) {
   EXPECT_EQ(DataTemplate({"Pch200.id"}), "pch.html");

@@ -46,33 +46,27 @@ TEST_P(FillTest, GivesPage) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, FillTest,
     testing::Values(
-        FillCase{"T=%%Temperature%% C", "T=21.456 C"},
-        FillCase{"%%.1f:Temperature%%", "21.5"},
-        FillCase{"%%+08.3e:Temperature%%", "+2.146e+01"},
-        FillCase{"%%d:Duree%%", "1h02,05"},
+        FillCase{"T=%%Temperature%% C", "T=21.456 C"}, FillCase{"%%.1f:Temperature%%", "21.5"},
+        FillCase{"%%+08.3e:Temperature%%", "+2.146e+01"}, FillCase{"%%d:Duree%%", "1h02,05"},
         FillCase{"%%d:Court%%", "00'59s"},
         FillCase{"%%d:TpsTot_Ecoule%%|%%d:tpstot_ecoule%%", "05'07s|05'07s"},
         FillCase{"[%%Note%%]", "[A&amp;B &quot;q&quot; caf&#233; &lt;b&gt;x&lt;/b&gt; l&#39;eau]"},
-        FillCase{"[%%Absent%%]", "[ ]"},
-        FillCase{"[%%.1f:Invalide%%]", "[-]"},
-        FillCase{"%%D:Debut%%", "d1700000000 - 14:35"},
-        FillCase{"[%%D:SansDate%%]", "[ ]"},
-        FillCase{"[%%D:SansDateNegatif%%]", "[ ]"},
-        FillCase{"%%i:Compteur%%|%%04x:Compteur%%", "42|002a"},
+        FillCase{"[%%Absent%%]", "[ ]"}, FillCase{"[%%.1f:Invalide%%]", "[-]"},
+        FillCase{"%%D:Debut%%", "d1700000000 - 14:35"}, FillCase{"[%%D:SansDate%%]", "[ ]"},
+        FillCase{"[%%D:SansDateNegatif%%]", "[ ]"}, FillCase{"%%i:Compteur%%|%%04x:Compteur%%", "42|002a"},
         // A text variable shows its text whatever the format asks for, even one that is no
         // number conversion (the format is never used on a text).
         FillCase{"%%d:Note%%", "A&amp;B &quot;q&quot; caf&#233; &lt;b&gt;x&lt;/b&gt; l&#39;eau"},
-        FillCase{"[%%.1f:Titre%%|%%s:Titre%%|%%-20s:Titre%%|%%n:Titre%%]", "[E&amp;1|E&amp;1|E&amp;1|E&amp;1]"},
+        FillCase{"[%%.1f:Titre%%|%%s:Titre%%|%%-20s:Titre%%|%%n:Titre%%]",
+                 "[E&amp;1|E&amp;1|E&amp;1|E&amp;1]"},
         FillCase{"[%%.1f:Vide%%|%%s:Vide%%]", "[|]"},
         // Formats that are not a number conversion are shown as written for a number, never used.
         FillCase{"%%s:Temperature%%|%%n:Temperature%%", "%%s:Temperature%%|%%n:Temperature%%"},
         FillCase{"%%.1f%n:Temperature%%", "%%.1f%n:Temperature%%"},
         FillCase{"%%999f:Temperature%%|%%lf:Temperature%%", "%%999f:Temperature%%|%%lf:Temperature%%"},
         FillCase{"%%:Temperature%%", "%%:Temperature%%"},
-        FillCase{"a %%Temperature%% b %%Temp", "a 21.456 b %%Temp"},
-        FillCase{"end %%", "end %%"},
-        FillCase{"100% sur %%%%.", "100% sur  ."},
-        FillCase{"no fields at all", "no fields at all"}));
+        FillCase{"a %%Temperature%% b %%Temp", "a 21.456 b %%Temp"}, FillCase{"end %%", "end %%"},
+        FillCase{"100% sur %%%%.", "100% sur  ."}, FillCase{"no fields at all", "no fields at all"}));
 
 TEST(FillTest, NulBytesOfTheTemplateBecomeSpaces) {
   FakeVariables vars = Chamber();
@@ -104,15 +98,14 @@ FakeVariable Text(const char* name, const char* text) { return {.name = name, .t
 
 INSTANTIATE_TEST_SUITE_P(
     States, PowerStateTest,
-    testing::Values(
-        PowerCase{{Run(1)}, "ON"},
-        PowerCase{{Run(0), Text("Defaut", "Surchauffe"), Text("Nom_Essai", "E1")}, "OFF (Alarm)"},
-        PowerCase{{Run(0), Text("Defaut", ""), Text("Nom_Essai", "E1")}, "OFF (Stopped)"},
-        PowerCase{{Run(0), Text("Defaut", ""), Text("Nom_Essai", "")}, "OFF"},
-        // A variable missing on the way: the field is an ordinary variable named PWRSTATE.
-        PowerCase{{Run(0), Text("Nom_Essai", "E1")}, " "},
-        PowerCase{{Run(0), Text("Defaut", ""), Text("PWRSTATE", "manuel")}, "manuel"},
-        PowerCase{{}, " "}));
+    testing::Values(PowerCase{{Run(1)}, "ON"},
+                    PowerCase{{Run(0), Text("Defaut", "Surchauffe"), Text("Nom_Essai", "E1")}, "OFF (Alarm)"},
+                    PowerCase{{Run(0), Text("Defaut", ""), Text("Nom_Essai", "E1")}, "OFF (Stopped)"},
+                    PowerCase{{Run(0), Text("Defaut", ""), Text("Nom_Essai", "")}, "OFF"},
+                    // A variable missing on the way: the field is an ordinary variable named PWRSTATE.
+                    PowerCase{{Run(0), Text("Nom_Essai", "E1")}, " "},
+                    PowerCase{{Run(0), Text("Defaut", ""), Text("PWRSTATE", "manuel")}, "manuel"},
+                    PowerCase{{}, " "}));
 
 }  // namespace
 }  // namespace webgate

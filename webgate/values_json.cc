@@ -94,8 +94,8 @@ std::string JsonString(std::string_view cp1252) {
   return out + "\"";
 }
 
-std::string ValuesJson(const std::vector<std::string>& requested,
-                       const std::vector<VariableReading>& vars, double unixTime) {
+std::string ValuesJson(const std::vector<std::string>& requested, const std::vector<VariableReading>& vars,
+                       double unixTime) {
   char time[40];
   std::snprintf(time, sizeof time, "%.3f", unixTime);
   std::string out = std::string("{\"time\":") + time + ",\"values\":[";

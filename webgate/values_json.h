@@ -28,7 +28,7 @@ std::vector<std::string> RequestedNames(std::string_view requestUri);
 std::string JsonString(std::string_view cp1252);
 
 // `requested` gives the names as asked for; `vars` the readings in the same order.
-std::string ValuesJson(const std::vector<std::string>& requested,
-                       const std::vector<VariableReading>& vars, double unixTime);
+std::string ValuesJson(const std::vector<std::string>& requested, const std::vector<VariableReading>& vars,
+                       double unixTime);
 
 }  // namespace webgate

@@ -21,19 +21,16 @@ TEST_P(RequestedNamesTest, Reads) { EXPECT_EQ(RequestedNames(GetParam().uri), Ge
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, RequestedNamesTest,
-    testing::Values(
-        NamesCase{"/values.qrl?names=Temper_V,0001.Humid_V", {"Temper_V", "0001.Humid_V"}},
-        NamesCase{"/values.qrl?x=1&names=A&names=B", {"A"}},
-        NamesCase{"/values.qrl?names=Programme%20en+cours,TpsTot_Ecoul%C3%A9",
-                  {"Programme en cours", "TpsTot_Ecoul\xE9"}},
-        // The encoded separator belongs to the name; a bad escape stays as written.
-        NamesCase{"/values.qrl?names=a%2Cb,100%", {"a,b", "100%"}},
-        // Invalid UTF-8, a character without cp1252 form, a name too long: asked, never found.
-        NamesCase{"/values.qrl?names=%E9,%E2%98%83,A123456789012345678901234", {"", "", ""}},
-        NamesCase{"/values.qrl?names=", {}},
-        NamesCase{"/values.qrl?namesake=A", {}},
-        NamesCase{"/values.qrl", {}},
-        NamesCase{"", {}}));
+    testing::Values(NamesCase{"/values.qrl?names=Temper_V,0001.Humid_V", {"Temper_V", "0001.Humid_V"}},
+                    NamesCase{"/values.qrl?x=1&names=A&names=B", {"A"}},
+                    NamesCase{"/values.qrl?names=Programme%20en+cours,TpsTot_Ecoul%C3%A9",
+                              {"Programme en cours", "TpsTot_Ecoul\xE9"}},
+                    // The encoded separator belongs to the name; a bad escape stays as written.
+                    NamesCase{"/values.qrl?names=a%2Cb,100%", {"a,b", "100%"}},
+                    // Invalid UTF-8, a character without cp1252 form, a name too long: asked, never found.
+                    NamesCase{"/values.qrl?names=%E9,%E2%98%83,A123456789012345678901234", {"", "", ""}},
+                    NamesCase{"/values.qrl?names=", {}}, NamesCase{"/values.qrl?namesake=A", {}},
+                    NamesCase{"/values.qrl", {}}, NamesCase{"", {}}));
 
 TEST(RequestedNamesTest, AnswersAtMostTheLimit) {
   std::string uri = "/values.qrl?names=A";
@@ -57,8 +54,8 @@ TEST(ValuesJsonTest, GivesEachAskedNameInOrder) {
       {.name = "Marche_Arret", .type = 1, .result = 1, .number = 1},
       {.name = "Bad", .type = 2, .result = 1, .number = NAN},
   };
-  std::string json = ValuesJson({"tcuve", "Absent", "TProduit", "Nom_Essai", "Marche_Arret", "Bad"},
-                                vars, 1766672000.125);
+  std::string json =
+      ValuesJson({"tcuve", "Absent", "TProduit", "Nom_Essai", "Marche_Arret", "Bad"}, vars, 1766672000.125);
   EXPECT_EQ(json,
             "{\"time\":1766672000.125,\"values\":["
             "{\"name\":\"tcuve\",\"type\":2,\"valid\":true,\"value\":21.5},"

@@ -7,11 +7,11 @@
 namespace webgate {
 
 struct VariableReading {
-  std::string name;   // cp1252, as the table holds it
-  int type = 0;       // 1 on/off, 2 numeric, 3 text; 0 when the variable does not exist
-  int result = 0;     // GetV's result: 1 valid, 2 in error
-  float number = 0;   // types 1 and 2
-  std::string text;   // type 3
+  std::string name;  // cp1252, as the table holds it
+  int type = 0;      // 1 on/off, 2 numeric, 3 text; 0 when the variable does not exist
+  int result = 0;    // GetV's result: 1 valid, 2 in error
+  float number = 0;  // types 1 and 2
+  std::string text;  // type 3
 };
 
 // A supervisor names the mirror of an equipment's variable PREFIX.NAME, the prefix being four

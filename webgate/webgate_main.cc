@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "chanmgr/chanmgr.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "chanmgr/chanmgr.h"
 #include "webgate/chanmgr_variables.h"
 #include "webgate/data_answers.h"
 #include "webgate/html_text.h"

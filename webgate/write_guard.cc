@@ -39,9 +39,9 @@ std::string RefusalText(const FetchMetadata& fetch, std::string_view origin,
                         const std::vector<std::string>& names) {
   std::string list;
   for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-  return "setv.qrl from another site not written (Sec-Fetch-Site " + Printable(fetch.site, 20) +
-         ", mode " + Printable(fetch.mode, 20) + ", dest " + Printable(fetch.dest, 20) +
-         ", origin " + (origin.empty() ? std::string("not given") : std::string(origin)) +
+  return "setv.qrl from another site not written (Sec-Fetch-Site " + Printable(fetch.site, 20) + ", mode " +
+         Printable(fetch.mode, 20) + ", dest " + Printable(fetch.dest, 20) + ", origin " +
+         (origin.empty() ? std::string("not given") : std::string(origin)) +
          "): " + Printable(list.empty() ? "no variable" : list, 300);
 }
 

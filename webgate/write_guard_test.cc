@@ -20,22 +20,22 @@ TEST_P(MayWriteTest, Decides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, MayWriteTest,
-    testing::Values(
-        GuardCase{"no headers (curl, older browsers)", {}, true},
-        GuardCase{"own form", {"same-origin", "navigate", "document"}, true},
-        GuardCase{"own page's fetch", {"same-origin", "cors", "empty"}, true},
-        GuardCase{"typed or bookmarked", {"none", "navigate", "document"}, true},
-        GuardCase{"link followed from another site", {"cross-site", "navigate", "document"}, true},
-        GuardCase{"link from another port or host", {"same-site", "navigate", "document"}, true},
-        GuardCase{"header case", {"Cross-Site", "Navigate", "Document"}, true},
-        GuardCase{"image of another site", {"cross-site", "no-cors", "image"}, false},
-        GuardCase{"script of another site", {"cross-site", "no-cors", "script"}, false},
-        GuardCase{"fetch of another site", {"cross-site", "cors", "empty"}, false},
-        GuardCase{"no-cors fetch of another site", {"cross-site", "no-cors", "empty"}, false},
-        GuardCase{"frame of another site", {"cross-site", "navigate", "iframe"}, false},
-        GuardCase{"image of another port or host", {"same-site", "no-cors", "image"}, false},
-        GuardCase{"site without mode and dest", {"cross-site", "", ""}, false},
-        GuardCase{"unknown site value", {"elsewhere", "no-cors", "image"}, false}),
+    testing::Values(GuardCase{"no headers (curl, older browsers)", {}, true},
+                    GuardCase{"own form", {"same-origin", "navigate", "document"}, true},
+                    GuardCase{"own page's fetch", {"same-origin", "cors", "empty"}, true},
+                    GuardCase{"typed or bookmarked", {"none", "navigate", "document"}, true},
+                    GuardCase{
+                        "link followed from another site", {"cross-site", "navigate", "document"}, true},
+                    GuardCase{"link from another port or host", {"same-site", "navigate", "document"}, true},
+                    GuardCase{"header case", {"Cross-Site", "Navigate", "Document"}, true},
+                    GuardCase{"image of another site", {"cross-site", "no-cors", "image"}, false},
+                    GuardCase{"script of another site", {"cross-site", "no-cors", "script"}, false},
+                    GuardCase{"fetch of another site", {"cross-site", "cors", "empty"}, false},
+                    GuardCase{"no-cors fetch of another site", {"cross-site", "no-cors", "empty"}, false},
+                    GuardCase{"frame of another site", {"cross-site", "navigate", "iframe"}, false},
+                    GuardCase{"image of another port or host", {"same-site", "no-cors", "image"}, false},
+                    GuardCase{"site without mode and dest", {"cross-site", "", ""}, false},
+                    GuardCase{"unknown site value", {"elsewhere", "no-cors", "image"}, false}),
     [](const testing::TestParamInfo<GuardCase>& param) {
       std::string name;
       for (const char* p = param.param.what; *p; ++p) {
@@ -56,8 +56,7 @@ TEST(RequestOriginTest, OriginHeaderThenRefererOrigin) {
 }
 
 TEST(RefusalTextTest, NamesTheVariablesHeadersAndOrigin) {
-  EXPECT_EQ(RefusalText({"cross-site", "no-cors", "image"}, "http://forum.example",
-                        {"Consigne", "Vitesse"}),
+  EXPECT_EQ(RefusalText({"cross-site", "no-cors", "image"}, "http://forum.example", {"Consigne", "Vitesse"}),
             "setv.qrl from another site not written (Sec-Fetch-Site cross-site, mode no-cors, "
             "dest image, origin http://forum.example): Consigne, Vitesse");
   EXPECT_NE(RefusalText({"cross-site", "cors", "empty"}, "", {"A"}).find("origin not given"),

@@ -8,6 +8,7 @@
 //   sleeping subscriber one-way, alternated with SetV -> 1026 in each placement; SET round trip.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sched.h>
@@ -15,9 +16,8 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <linux/futex.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -105,8 +105,8 @@ Stats Summarize(std::vector<uint64_t> ns) {
 }
 
 void Line(const char* what, double ns, const char* limitWhat, double limit, const char* goal) {
-  std::printf("  %-26s %8.1f ns   %-32s %8.1f ns   ratio %.2f  (%s)\n", what, ns, limitWhat,
-              limit, ns / limit, goal);
+  std::printf("  %-26s %8.1f ns   %-32s %8.1f ns   ratio %.2f  (%s)\n", what, ns, limitWhat, limit,
+              ns / limit, goal);
 }
 
 void ValueCalls(int id) {
@@ -166,8 +166,7 @@ void SearchCalls() {
   volatile int sink = 0;
   double hit = PerCall([&](int i) { sink = SearchV(hits[i & (kNames - 1)].c_str()); });
   double miss = PerCall([&](int i) { sink = SearchV(misses[i & (kNames - 1)].c_str()); });
-  std::printf("SearchV on a table of %d names (random order, other case), median of 15 blocks\n",
-              kNames);
+  std::printf("SearchV on a table of %d names (random order, other case), median of 15 blocks\n", kNames);
   std::printf("  %-26s %8.1f ns   (goal: under 150 ns)\n", "SearchV hit", hit);
   std::printf("  %-26s %8.1f ns   (goal: under 150 ns)\n", "SearchV miss", miss);
   (void)sink;
@@ -252,7 +251,10 @@ void SubscribedSetV(int id, int mainCpu, int receiverCpu) {
     while (ow->gotNs.load() == 0) sched_yield();
   };
   float v = 0;
-  auto setv = [&] { v += 1; SetV(id, &v, true, 0, 0); };
+  auto setv = [&] {
+    v += 1;
+    SetV(id, &v, true, 0, 0);
+  };
   auto floorCall = [&] {
     v += 1;
     plat::LockProcessMutex(mutex);
@@ -353,17 +355,30 @@ Redis StartRedis(const std::string& folder) {
   r.port = FreePort();
   r.socketPath = folder + "/redis.sock";
   std::string p = std::to_string(r.port);
-  const char* argv[] = {"redis-server", "--port", p.c_str(), "--bind", "127.0.0.1",
-                        "--unixsocket", r.socketPath.c_str(), "--unixsocketperm", "700",
-                        "--save", "", "--appendonly", "no", "--daemonize", "no",
-                        "--loglevel", "warning", nullptr};
+  const char* argv[] = {"redis-server",
+                        "--port",
+                        p.c_str(),
+                        "--bind",
+                        "127.0.0.1",
+                        "--unixsocket",
+                        r.socketPath.c_str(),
+                        "--unixsocketperm",
+                        "700",
+                        "--save",
+                        "",
+                        "--appendonly",
+                        "no",
+                        "--daemonize",
+                        "no",
+                        "--loglevel",
+                        "warning",
+                        nullptr};
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
   posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&quiet, 1, 2);
   std::fflush(stdout);
-  int spawned = posix_spawnp(&r.server, "redis-server", &quiet, nullptr,
-                             const_cast<char**>(argv), environ);
+  int spawned = posix_spawnp(&r.server, "redis-server", &quiet, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&quiet);
   if (spawned != 0) {
     std::printf("redis-server: not started (not installed?)\n");
@@ -406,8 +421,8 @@ void RedisRoundTrips(const Redis& r) {
   for (int k = 0; k < 2; ++k) {
     close(fds[k]);
     Stats s = Summarize(ns[k]);
-    std::printf("  %-34s median %7.2f   p99 %7.2f\n", k ? "SET over a Unix socket" : "SET over TCP",
-                s.median, s.p99);
+    std::printf("  %-34s median %7.2f   p99 %7.2f\n", k ? "SET over a Unix socket" : "SET over TCP", s.median,
+                s.p99);
   }
 }
 
@@ -445,8 +460,8 @@ void RatioLine(const char* what, const Path& a, const Path& b, const char* goal)
   for (size_t i = 0; i < a.blockMedians.size(); ++i) r.push_back(a.blockMedians[i] / b.blockMedians[i]);
   std::sort(r.begin(), r.end());
   Stats sa = Summarize(a.all), sb = Summarize(b.all);
-  std::printf("  ratio %-40s %5.2f  (blocks %.2f..%.2f)  %s\n", what, sa.median / sb.median,
-              r.front(), r.back(), goal);
+  std::printf("  ratio %-40s %5.2f  (blocks %.2f..%.2f)  %s\n", what, sa.median / sb.median, r.front(),
+              r.back(), goal);
 }
 
 // SetV -> 1026, a raw datagram and redis PUBLISH over TCP and over a Unix socket, each to a
@@ -513,10 +528,13 @@ void NotifyCalls(int id, int mainCpu, int receiverCpu, const char* placement, co
   }
   plat::CloseMessageQueue(ow->tid.load());
   close(sv[0]);
-  for (int fd : pubs) if (fd >= 0) close(fd);
+  for (int fd : pubs)
+    if (fd >= 0) close(fd);
   waitpid(child, nullptr, 0);
-  std::printf("one-way to a sleeping receiver of another process, %s,\n"
-              "%d alternating blocks of %d each (us)\n", placement, kBlocks, kPerBlock);
+  std::printf(
+      "one-way to a sleeping receiver of another process, %s,\n"
+      "%d alternating blocks of %d each (us)\n",
+      placement, kBlocks, kPerBlock);
   for (const Path& p : paths) {
     Stats s = Summarize(p.all);
     std::printf("  %-34s median %7.2f   p99 %7.2f\n", p.name, s.median, s.p99);
@@ -532,8 +550,7 @@ void NotifyCalls(int id, int mainCpu, int receiverCpu, const char* placement, co
 
 int main() {
   chanmgr_testing::PrivateInstance instance(chanmgr_testing::InstanceOptions{
-      .maxVar = 16384, .period500 = 1000, .period501 = 1000, .period100 = 1000,
-      .sweepPeriod = 1000});
+      .maxVar = 16384, .period500 = 1000, .period501 = 1000, .period100 = 1000, .sweepPeriod = 1000});
   if (!instance.Ready()) {
     std::printf("chanmgrd did not start\n");
     return 1;

@@ -72,7 +72,8 @@ int main() {
     return 1;
   }
   std::vector<int> bare;
-  for (int i = 0; i < kChannels; ++i) bare.push_back(CreateV(("Bare_" + std::to_string(i)).c_str(), kTypeNumeric, false));
+  for (int i = 0; i < kChannels; ++i)
+    bare.push_back(CreateV(("Bare_" + std::to_string(i)).c_str(), kTypeNumeric, false));
 
   std::vector<double> cycle, writes;
   for (int rep = 0; rep < kRepeats; ++rep) {  // interleaved, so that drift hits both alike
@@ -88,7 +89,8 @@ int main() {
   // Parameters waiting on one channel (refused every cycle): every cycle looks at them all.
   PostParamsV(table.ChannelVar(0), "Gain=1");
   std::vector<double> scanning;
-  for (int rep = 0; rep < kRepeats; ++rep) scanning.push_back(NsPerRound([&](int) { table.RunCycle(device); }));
+  for (int rep = 0; rep < kRepeats; ++rep)
+    scanning.push_back(NsPerRound([&](int) { table.RunCycle(device); }));
   double s = Median(scanning);
   std::printf("RunCycle, %d channels, trivial device: %10.0f ns per cycle\n", kChannels, c);
   std::printf("%d bare SetV calls:                  %10.0f ns\n", kChannels, w);

@@ -40,12 +40,14 @@ double Median(std::vector<double> v) {
 
 int main() {
   chanmgr_testing::PrivateInstance instance;
-  if (!instance.Ready()) return std::fprintf(stderr, "emul232_bench: the variable manager did not start\n"), 1;
+  if (!instance.Ready())
+    return std::fprintf(stderr, "emul232_bench: the variable manager did not start\n"), 1;
   float t = 23.46f;
   SetV(CreateV("Tcuve", kTypeNumeric, false), &t, true, 0, 0);
   plat::testing::MappedPtyLine line({1});
   plat::Process driver = plat::StartProcess("\"" QR_BIN_DIR "/Emul232\"");
-  if (line.ReadUntil("\x11\r", 20000) != "\x11\r") return std::fprintf(stderr, "emul232_bench: no start mark\n"), 1;
+  if (line.ReadUntil("\x11\r", 20000) != "\x11\r")
+    return std::fprintf(stderr, "emul232_bench: no start mark\n"), 1;
 
   auto request = [&] { return line.Write("?T\r") && line.ReadUntil(kAnswer, 5000) == kAnswer; };
   auto twoPolls = [] {
@@ -65,8 +67,10 @@ int main() {
   auto [fMin, fMax] = std::minmax_element(floor.begin(), floor.end());
   std::printf("Emul232 over a pseudo-terminal, ?T one at a time: %6.1f requests/s (spread %.1f-%.1f)\n",
               Median(answered), *aMin, *aMax);
-  std::printf("floor of the 10 ms poll (two polls a request):   %6.1f requests/s (spread %.1f-%.1f; 50.0 in theory)\n",
-              Median(floor), *fMin, *fMax);
+  std::printf(
+      "floor of the 10 ms poll (two polls a request):   %6.1f requests/s (spread %.1f-%.1f; 50.0 in "
+      "theory)\n",
+      Median(floor), *fMin, *fMax);
   std::printf("ratio: %.2f of the floor\n", Median(answered) / Median(floor));
   return 0;
 }

@@ -15,8 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gateway/gateway.h"
@@ -30,8 +30,8 @@ namespace {
 
 constexpr int kSizes[] = {1024, 4096, 16384, 65536};  // 16 384: the variable manager's default
 constexpr int kDefaultRows = 16384;
-constexpr int kSpare = 84;    // rows left free of the filled names
-constexpr int kEvery = 100;   // 1 % changed
+constexpr int kSpare = 84;   // rows left free of the filled names
+constexpr int kEvery = 100;  // 1 % changed
 constexpr int kTickMs = 50;
 constexpr int kRounds = 40;
 
@@ -57,8 +57,7 @@ class Floor {
     for (size_t i = size_t(r % kEvery); i < table_.size(); i += kEvery) table_[i].wordB++;
     auto t0 = Clock::now();
     size_t changed = 0;
-    for (size_t i = 0; i < table_.size(); ++i)
-      changed += std::memcmp(&table_[i], &snapshot_[i], 368) != 0;
+    for (size_t i = 0; i < table_.size(); ++i) changed += std::memcmp(&table_[i], &snapshot_[i], 368) != 0;
     std::memcpy(snapshot_.data(), table_.data(), table_.size() * sizeof(VarRecord));
     sink_ = sink_ + changed;
     return Ms(Clock::now() - t0);
@@ -127,14 +126,13 @@ struct SizeFigures {
   size_t changed = 0;
   double listMs = 0;
   std::vector<double> exchange, floor, ratio;  // per round, alternated
-  std::vector<double> idle;  // exchanges with nothing changed: the fixed round trip
-  std::vector<double> ping;  // its floor, alternated with it
+  std::vector<double> idle;                    // exchanges with nothing changed: the fixed round trip
+  std::vector<double> ping;                    // its floor, alternated with it
 };
 
 // PCA's manager at `rows` rows with all but kSpare filled, its Linkserv, and kRounds changes
 // exchanges each followed by a floor round of the same size.
-bool MeasureSize(TestPc& a, int rows, SizeFigures* f, gateway_testing::Proc* server,
-                 PingPong& ping) {
+bool MeasureSize(TestPc& a, int rows, SizeFigures* f, gateway_testing::Proc* server, PingPong& ping) {
   *server = gateway_testing::Proc();
   a.StopAgent();
   a.StopManager();
@@ -189,15 +187,16 @@ int main() {
       return 1;
     }
   }
-  std::printf("changes exchange (TCP+TLS loopback, 1 %% of the rows changed) beside its floor\n"
-              "(one memcmp pass over the rows + one copy of the table), %d alternating rounds (ms);\n"
-              "idle: an exchange with nothing changed, the fixed round trip\n",
-              kRounds);
-  std::printf("  %6s %8s %7s %6s  %15s  %15s  %s\n", "rows", "list", "changed", "idle",
-              "exchange med/p90", "floor med/p90", "ratio med (p10..p90)");
+  std::printf(
+      "changes exchange (TCP+TLS loopback, 1 %% of the rows changed) beside its floor\n"
+      "(one memcmp pass over the rows + one copy of the table), %d alternating rounds (ms);\n"
+      "idle: an exchange with nothing changed, the fixed round trip\n",
+      kRounds);
+  std::printf("  %6s %8s %7s %6s  %15s  %15s  %s\n", "rows", "list", "changed", "idle", "exchange med/p90",
+              "floor med/p90", "ratio med (p10..p90)");
   for (const SizeFigures& f : figures) {
-    std::printf("  %6d %8.2f %7zu %6.3f  %7.3f / %6.3f  %7.3f / %6.3f  %6.2f (%.2f..%.2f)%s\n",
-                f.rows, f.listMs, f.changed, Median(f.idle), Median(f.exchange), Percentile(f.exchange, 0.9),
+    std::printf("  %6d %8.2f %7zu %6.3f  %7.3f / %6.3f  %7.3f / %6.3f  %6.2f (%.2f..%.2f)%s\n", f.rows,
+                f.listMs, f.changed, Median(f.idle), Median(f.exchange), Percentile(f.exchange, 0.9),
                 Median(f.floor), Percentile(f.floor, 0.9), Median(f.exchange) / Median(f.floor),
                 Percentile(f.ratio, 0.1), Percentile(f.ratio, 0.9),
                 f.rows == kDefaultRows ? "  (goal <= 3)" : "");
@@ -205,11 +204,12 @@ int main() {
   const SizeFigures& small = figures[0];
   std::vector<double> ratio;
   for (size_t i = 0; i < small.idle.size(); ++i) ratio.push_back(small.idle[i] / small.ping[i]);
-  std::printf("fixed round trip at %d rows: idle exchange %.3f ms (p90 %.3f) beside a plain TCP\n"
-              "loopback ping-pong of a few bytes %.3f ms (p90 %.3f): ratio %.2f (p10..p90 %.2f..%.2f)\n",
-              small.rows, Median(small.idle), Percentile(small.idle, 0.9), Median(small.ping),
-              Percentile(small.ping, 0.9), Median(small.idle) / Median(small.ping),
-              Percentile(ratio, 0.1), Percentile(ratio, 0.9));
+  std::printf(
+      "fixed round trip at %d rows: idle exchange %.3f ms (p90 %.3f) beside a plain TCP\n"
+      "loopback ping-pong of a few bytes %.3f ms (p90 %.3f): ratio %.2f (p10..p90 %.2f..%.2f)\n",
+      small.rows, Median(small.idle), Percentile(small.idle, 0.9), Median(small.ping),
+      Percentile(small.ping, 0.9), Median(small.idle) / Median(small.ping), Percentile(ratio, 0.1),
+      Percentile(ratio, 0.9));
 
   // The mirror on PCB: Linknet polls on every second network tick.
   if (!b.StartManager(kDefaultRows, kTickMs)) return 1;

@@ -138,10 +138,12 @@ void Compare(const char* placement, int mainCpu, int echoCpu) {
     }
   }
   double queueMedian = 0, dgramMedian = 0;
-  std::printf("cross-process round trip, %s, %d rounds each (microseconds)\n", placement, kBlocks * kBlockRounds);
+  std::printf("cross-process round trip, %s, %d rounds each (microseconds)\n", placement,
+              kBlocks * kBlockRounds);
   Print("thread message post/get", queueNs, &queueMedian);
   Print("AF_UNIX datagram ping-pong", dgramNs, &dgramMedian);
-  std::printf("  median ratio thread message / AF_UNIX: %.2f (goal: at most 1.3)\n", queueMedian / dgramMedian);
+  std::printf("  median ratio thread message / AF_UNIX: %.2f (goal: at most 1.3)\n",
+              queueMedian / dgramMedian);
   std::fflush(stdout);  // before the next fork, or a child would print it again
 }
 

@@ -145,7 +145,11 @@ void Measure(const std::string& dir, int64_t bytes, int16_t keep, int rounds) {
   };
   uintmax_t purgedBytes = 0;
   std::vector<Contender> all = {
-      {"cp", [&] { return Spawn({"/bin/cp", cyc, copy}); }, {}},
+      {"cp",
+       [&] {
+         return Spawn({"/bin/cp", cyc, copy});
+       },
+       {}},
       {"cp + fdatasync",
        [&] {
          const auto t0 = std::chrono::steady_clock::now();
@@ -172,10 +176,9 @@ void Measure(const std::string& dir, int64_t bytes, int16_t keep, int rounds) {
     }
   for (const Contender& c : all) PrintRuns(c, size);
   std::printf("%-18s %.0f MiB\n", "purged file", static_cast<double>(purgedBytes) / (1 << 20));
-  std::printf("ratio Purge / cp             %.2f (median of %d runs each)\n",
-              Median(all[2]) / Median(all[0]), rounds);
-  std::printf("ratio Purge / cp + fdatasync %.2f (goal: at most 1.0)\n",
-              Median(all[2]) / Median(all[1]));
+  std::printf("ratio Purge / cp             %.2f (median of %d runs each)\n", Median(all[2]) / Median(all[0]),
+              rounds);
+  std::printf("ratio Purge / cp + fdatasync %.2f (goal: at most 1.0)\n", Median(all[2]) / Median(all[1]));
   std::filesystem::remove_all(work);
   std::filesystem::remove(copy);
   std::filesystem::remove(master);

@@ -34,8 +34,8 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 void Print(const char* what, const std::vector<double>& us) {
-  std::printf("%-34s median %8.0f us   p10 %8.0f   p90 %8.0f   (%zu exchanges)\n", what,
-              Percentile(us, 0.5), Percentile(us, 0.1), Percentile(us, 0.9), us.size());
+  std::printf("%-34s median %8.0f us   p10 %8.0f   p90 %8.0f   (%zu exchanges)\n", what, Percentile(us, 0.5),
+              Percentile(us, 0.1), Percentile(us, 0.9), us.size());
 }
 
 // One exchange through the driver; microseconds, or a negative value when no answer came.
@@ -89,7 +89,8 @@ int main() {
   std::ofstream(std::string(GetPath(7)) + "QR_raw232.inf") << "[Config]\nMode=COM1:9600,N,8,1\nMessage=0,0\n";
   plat::Process driver = plat::StartProcess("\"" QR_BIN_DIR "/Raw232\"");
   int tx = -1, rx = -1;
-  for (uint32_t start = plat::timeGetTime(); (tx < 0 || rx < 0) && plat::timeGetTime() - start < 20000; plat::Sleep(10)) {
+  for (uint32_t start = plat::timeGetTime(); (tx < 0 || rx < 0) && plat::timeGetTime() - start < 20000;
+       plat::Sleep(10)) {
     tx = SearchV("Tx232");
     rx = SearchV("Rx232");
   }

@@ -49,8 +49,7 @@ double CpuMs(pid_t pid) {
   size_t p = stat.rfind(')');
   if (p == std::string::npos) return 0;
   unsigned long utime = 0, stime = 0;
-  std::sscanf(stat.c_str() + p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
-              &stime);
+  std::sscanf(stat.c_str() + p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
   return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
@@ -91,10 +90,10 @@ bool Supervise(TestPc& super, std::vector<std::unique_ptr<TestPc>>& pcs, int n, 
     common += "var" + std::to_string(v + 1) + "=V" + std::to_string(v) + "\n";
   for (int i = 0; i < n; ++i) list += pcs[size_t(i)]->Name() + (i + 1 < n ? "," : "");
   std::ofstream(super.Folder() + "/settings/Raredurodav_Setup.ini")
-      << "[VarCommon]\n" << common << "[Network]\nLABO=" << list << "\n";
+      << "[VarCommon]\n"
+      << common << "[Network]\nLABO=" << list << "\n";
   Proc sv = super.Start("Raredurodav");
-  if (!WaitUntil([&] { return super.Agent("get " + Mirror(n - 1)) != "missing"; }, 90000))
-    return false;
+  if (!WaitUntil([&] { return super.Agent("get " + Mirror(n - 1)) != "missing"; }, 90000)) return false;
   pid_t pid = FindSupervisor(super);
 
   // The changer: every tick, each equipment adds 1 to all its variables; the time of each
@@ -178,10 +177,12 @@ int main() {
     pc.Agent("many V " + std::to_string(kVariables));  // the agent stays: it makes the changes
     servers.push_back(pc.Start("Linkserv"));
   }
-  std::printf("supervisor: equipment tables of %d rows, %d mirrored variables each, all changed\n"
-              "every network tick of %d ms, %d s per count\n", kRows, kVariables, kTickMs, kSeconds);
-  std::printf("  %9s %13s %14s %12s %17s %9s  %s\n", "equipment", "changer/tick", "CPU/tick",
-              "% of a core", "CPU/tick/equip.", "samples", "change to mirror, ticks");
+  std::printf(
+      "supervisor: equipment tables of %d rows, %d mirrored variables each, all changed\n"
+      "every network tick of %d ms, %d s per count\n",
+      kRows, kVariables, kTickMs, kSeconds);
+  std::printf("  %9s %13s %14s %12s %17s %9s  %s\n", "equipment", "changer/tick", "CPU/tick", "% of a core",
+              "CPU/tick/equip.", "samples", "change to mirror, ticks");
   double perEquipment0 = 0;
   for (int n : kCounts) {
     Figures f;
@@ -191,11 +192,13 @@ int main() {
     }
     double perEquipment = f.cpuPerTickMs / n;
     if (perEquipment0 == 0) perEquipment0 = perEquipment;
-    std::printf("  %9d %10.1f ms %11.2f ms %11.1f %% %14.3f ms %9zu  median %.2f, p95 %.2f, max %.2f"
-                "  (goal p95 <= 2)\n", n, f.touchMs, f.cpuPerTickMs, f.corePercent, perEquipment,
-                f.delays.size(), f.Pct(0.5), f.Pct(0.95), f.delays.empty() ? 0.0 : f.delays.back());
-    std::printf("  %9s CPU per equipment / that of %d: %.2f (linear growth: about 1)\n", "",
-                kCounts[0], perEquipment / perEquipment0);
+    std::printf(
+        "  %9d %10.1f ms %11.2f ms %11.1f %% %14.3f ms %9zu  median %.2f, p95 %.2f, max %.2f"
+        "  (goal p95 <= 2)\n",
+        n, f.touchMs, f.cpuPerTickMs, f.corePercent, perEquipment, f.delays.size(), f.Pct(0.5), f.Pct(0.95),
+        f.delays.empty() ? 0.0 : f.delays.back());
+    std::printf("  %9s CPU per equipment / that of %d: %.2f (linear growth: about 1)\n", "", kCounts[0],
+                perEquipment / perEquipment0);
   }
   return 0;
 }

@@ -26,8 +26,8 @@ constexpr int kRounds = 4;
 constexpr auto kRoundTime = std::chrono::milliseconds(1000);
 
 void MakeVariables() {
-  const char* numeric[] = {"Tcuve", "ConsCuve", "HumCuve", "ConsHum", "Pente", "ConsPente",
-                           "TProduit", "Marche_Arret", "Numeroseg", "TpsTot_Restant"};
+  const char* numeric[] = {"Tcuve",     "ConsCuve", "HumCuve",      "ConsHum",   "Pente",
+                           "ConsPente", "TProduit", "Marche_Arret", "Numeroseg", "TpsTot_Restant"};
   float v = 1.5f;
   for (const char* name : numeric) {
     int i = CreateV(name, kTypeNumeric, false);
@@ -47,12 +47,12 @@ double Percentile(std::vector<double> v, double p) {
 // One kind of load: the pages asked (none for the quiet rounds) and what was seen under it.
 struct Side {
   const char* name;
-  int port;                    // 0: nothing asked
+  int port;  // 0: nothing asked
   std::string target;
-  std::vector<double> rates;   // requests/s of each round
+  std::vector<double> rates;  // requests/s of each round
   long failures = 0;
-  std::vector<double> setvUs;  // SetV calls timed during its rounds
-  std::vector<double> plainUs; // the same thread's unlocked 4-byte writes, timed alike
+  std::vector<double> setvUs;   // SetV calls timed during its rounds
+  std::vector<double> plainUs;  // the same thread's unlocked 4-byte writes, timed alike
 };
 
 // kClients threads asking for the side's page over and over (one connection a request) for
@@ -127,10 +127,9 @@ bool Serve(webgate_testing::WebSite& site, const char* what) {
 void RateLine(const Side& s, const Side& floor, const char* goal) {
   std::vector<double> r;
   for (size_t i = 0; i < s.rates.size(); ++i) r.push_back(s.rates[i] / floor.rates[i]);
-  std::printf("  ratio %-24s %6.3f  (rounds %.3f..%.3f)  %s\n",
-              (std::string(s.name) + " / " + floor.name).c_str(),
-              Percentile(s.rates, 0.5) / Percentile(floor.rates, 0.5), Percentile(r, 0),
-              Percentile(r, 1), goal);
+  std::printf(
+      "  ratio %-24s %6.3f  (rounds %.3f..%.3f)  %s\n", (std::string(s.name) + " / " + floor.name).c_str(),
+      Percentile(s.rates, 0.5) / Percentile(floor.rates, 0.5), Percentile(r, 0), Percentile(r, 1), goal);
 }
 
 }  // namespace
@@ -144,8 +143,7 @@ int main() {
   MakeVariables();
   plat::testing::TempDir dir;
   webgate_testing::WebSite site({.folder = dir / "site", .marker = "Pch200.id"});
-  webgate_testing::WebSite hello(
-      {.folder = dir / "hello", .marker = "Pch200.id", .webgate = HELLO_CGI});
+  webgate_testing::WebSite hello({.folder = dir / "hello", .marker = "Pch200.id", .webgate = HELLO_CGI});
   if (!Serve(site, "Webgate") || !Serve(hello, "the hello CGI")) return 1;
   auto page = webgate_testing::HttpGet(site.Port(), "/data.qrl");
   if (!page || page->status != 200) {
@@ -169,25 +167,24 @@ int main() {
     }
   }
   std::printf("page of %zu bytes, table of 16384 rows, %d clients, %d alternating rounds of %lld ms\n",
-              page->body.size(), kClients, kRounds,
-              static_cast<long long>(kRoundTime.count()));
+              page->body.size(), kClients, kRounds, static_cast<long long>(kRoundTime.count()));
   for (size_t i = 1; i < sides.size(); ++i) {
     const Side& s = sides[i];
     std::printf("  %-12s %8.0f requests/s  (rounds %.0f..%.0f, %ld failed)\n", s.name,
-                Percentile(s.rates, 0.5), Percentile(s.rates, 0), Percentile(s.rates, 1),
-                s.failures);
+                Percentile(s.rates, 0.5), Percentile(s.rates, 0), Percentile(s.rates, 1), s.failures);
   }
   RateLine(sides[3], sides[2], "(goal: at least 1/1.5 = 0.667)");
   RateLine(sides[3], sides[1], "");
   const Side& quiet = sides[0];
   std::printf("a driver's SetV every 100 us meanwhile, beside the same thread's plain write (us)\n");
   for (const Side& s : sides) {
-    std::printf("  %-12s SetV median %5.2f p99 %7.2f, added %7.2f%s | plain write p99 %7.2f, "
-                "added %7.2f  (%zu calls)\n",
-                s.name, Percentile(s.setvUs, 0.5), Percentile(s.setvUs, 0.99),
-                Percentile(s.setvUs, 0.99) - Percentile(quiet.setvUs, 0.99),
-                &s == &sides[3] ? " (goal: at most 50)" : "", Percentile(s.plainUs, 0.99),
-                Percentile(s.plainUs, 0.99) - Percentile(quiet.plainUs, 0.99), s.setvUs.size());
+    std::printf(
+        "  %-12s SetV median %5.2f p99 %7.2f, added %7.2f%s | plain write p99 %7.2f, "
+        "added %7.2f  (%zu calls)\n",
+        s.name, Percentile(s.setvUs, 0.5), Percentile(s.setvUs, 0.99),
+        Percentile(s.setvUs, 0.99) - Percentile(quiet.setvUs, 0.99),
+        &s == &sides[3] ? " (goal: at most 50)" : "", Percentile(s.plainUs, 0.99),
+        Percentile(s.plainUs, 0.99) - Percentile(quiet.plainUs, 0.99), s.setvUs.size());
   }
   return 0;
 }

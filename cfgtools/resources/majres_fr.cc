@@ -3,6 +3,6 @@
 #include "ui/resources.h"
 
 QR_RESOURCE_LIBRARY(r) {
-  r.AddDialog(10, cfgtools_resources::ProgressWindow("Mise \xE0 jour de la configuration",
-                                                     "Copie du fichier :"));
+  r.AddDialog(10,
+              cfgtools_resources::ProgressWindow("Mise \xE0 jour de la configuration", "Copie du fichier :"));
 }

@@ -27,12 +27,11 @@ inline ui::DialogTemplate ListDialog(std::string caption, std::string heading, s
   t.w = 320;
   t.h = 170;
   t.style = ui::wstyle::Visible | ui::wstyle::ModalFrame | ui::wstyle::Centered;
-  t.controls = {
-      {ui::kNoId, ui::Kind::Static, std::move(heading), 8, 6, 304, 10, 0},
-      {101, ui::Kind::Edit, "", 8, 18, 304, 124,
-       ui::style::MultiLine | ui::style::ReadOnly | ui::style::VScroll | ui::style::AutoHScroll},
-      {ui::IDOK, ui::Kind::Button, "OK", 96, 148, 56, 14, ui::style::DefPush},
-      {ui::IDCANCEL, ui::Kind::Button, std::move(cancel), 168, 148, 56, 14, 0}};
+  t.controls = {{ui::kNoId, ui::Kind::Static, std::move(heading), 8, 6, 304, 10, 0},
+                {101, ui::Kind::Edit, "", 8, 18, 304, 124,
+                 ui::style::MultiLine | ui::style::ReadOnly | ui::style::VScroll | ui::style::AutoHScroll},
+                {ui::IDOK, ui::Kind::Button, "OK", 96, 148, 56, 14, ui::style::DefPush},
+                {ui::IDCANCEL, ui::Kind::Button, std::move(cancel), 168, 148, 56, 14, 0}};
   return t;
 }
 

@@ -101,10 +101,10 @@ void PrivateInstance::WriteSettings(const InstanceOptions& o) {
   settings_ = folder_ + "/chanmgrd.ini";
   std::ofstream f(settings_);
   f << "[Table]\nMaxVar=" << o.maxVar << "\nSweepPeriod=" << o.sweepPeriod << "\n"
-    << "[Events]\nPeriod500=" << o.period500 << "\nPeriod501=" << o.period501
-    << "\nPeriod100=" << o.period100 << "\n"
-    << "[Paths]\nPath0=" << folder_ << "/settings\nPath2=" << folder_ << "/regul\nPath3="
-    << folder_ << "/prog\nPath7=" << folder_ << "/drivers\n"
+    << "[Events]\nPeriod500=" << o.period500 << "\nPeriod501=" << o.period501 << "\nPeriod100=" << o.period100
+    << "\n"
+    << "[Paths]\nPath0=" << folder_ << "/settings\nPath2=" << folder_ << "/regul\nPath3=" << folder_
+    << "/prog\nPath7=" << folder_ << "/drivers\n"
     << "[Journal]\nFile=" << folder_ << "/journal.txt\n"
     << o.extraSettings << "\n";
 }
@@ -148,7 +148,8 @@ bool PrivateInstance::TicksPass(int n, int count, uint32_t timeoutMs) const {
   if (!event.Valid()) return false;
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (int i = 0; i < count; ++i) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left.count() <= 0 || event.Wait(static_cast<uint32_t>(left.count())) != plat::WaitResult::Signaled)
       return false;
   }

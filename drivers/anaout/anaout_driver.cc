@@ -18,14 +18,22 @@ drv::DriverSettings CardSettings() {
 
 }  // namespace
 
-const CardModel kAnaout2{"Ana2", &kAnaout2Rules, DacKind::TwoRegisters, {0, 5},
-                         "  2C0        the card's base address in hexadecimal, 200 to 3F0 (2C0 when empty)\n"
-                         "Channels: Ana2.S1, Ana2.S2 (0 to 5 until their parameters \"min=..,max=..\" say).\n"
-                         "QR_PORTIO=sim:NAME: the simulated card NAME (see cardsim) instead of the machine's ports.\n"};
-const CardModel kAnaout8{"Ana8", &kAnaout8Rules, DacKind::NibbleCommands, {0, 10},
-                         "  300        the card's base address in hexadecimal, 200 to 3F8 (required)\n"
-                         "Channels: Ana8.S1, Ana8.S2 (0 to 10 until their parameters \"min=..,max=..\" say).\n"
-                         "QR_PORTIO=sim:NAME: the simulated card NAME (see cardsim) instead of the machine's ports.\n"};
+const CardModel kAnaout2{
+    "Ana2",
+    &kAnaout2Rules,
+    DacKind::TwoRegisters,
+    {0, 5},
+    "  2C0        the card's base address in hexadecimal, 200 to 3F0 (2C0 when empty)\n"
+    "Channels: Ana2.S1, Ana2.S2 (0 to 5 until their parameters \"min=..,max=..\" say).\n"
+    "QR_PORTIO=sim:NAME: the simulated card NAME (see cardsim) instead of the machine's ports.\n"};
+const CardModel kAnaout8{
+    "Ana8",
+    &kAnaout8Rules,
+    DacKind::NibbleCommands,
+    {0, 10},
+    "  300        the card's base address in hexadecimal, 200 to 3F8 (required)\n"
+    "Channels: Ana8.S1, Ana8.S2 (0 to 10 until their parameters \"min=..,max=..\" say).\n"
+    "QR_PORTIO=sim:NAME: the simulated card NAME (see cardsim) instead of the machine's ports.\n"};
 
 Anaout::Anaout(const CardModel& model) : drv::Driver(CardSettings()), model_(model) {}
 
@@ -80,8 +88,9 @@ void Anaout::WriteOutput(int channel, float value) {
 }
 
 void Anaout::WriteCode(int channel, int code) {
-  WriteDac(model_.dac, channel, code, [this](uint32_t offset, uint8_t byte) { OutPortB(handle_, offset, byte); },
-           plat::SystemClock());
+  WriteDac(
+      model_.dac, channel, code, [this](uint32_t offset, uint8_t byte) { OutPortB(handle_, offset, byte); },
+      plat::SystemClock());
 }
 
 void Anaout::ShowDriverWindow() { drivercore::ShowInformationWindow(); }

@@ -21,11 +21,19 @@ TEST(ParseHexAddress, ReadsHexFromTheEndSkippingSpacesAnythingElseGivesZero) {
     const char* text;
     uint32_t address;
     const char* upper;
-  } cases[] = {{"2C0", 0x2C0, "2C0"},   {"2c0", 0x2C0, "2C0"},     {"2 C0", 0x2C0, "2 C0"},
-               {" 3f8 ", 0x3F8, " 3F8 "}, {"0x2C0", 0, "0X2C0"},    {"1FF", 0x1FF, "1FF"},
-               {"", 0, ""},             {"2C0h", 0, "2C0H"},        {"-300", 0, "-300"},
-               {"FFFFFFFF", 0xFFFFFFFF, "FFFFFFFF"}, {"00000000000002C0", 0x2C0, "00000000000002C0"},
-               {"1000002C0", 0, "1000002C0"},        {"10000000000002C0", 0, "10000000000002C0"}};
+  } cases[] = {{"2C0", 0x2C0, "2C0"},
+               {"2c0", 0x2C0, "2C0"},
+               {"2 C0", 0x2C0, "2 C0"},
+               {" 3f8 ", 0x3F8, " 3F8 "},
+               {"0x2C0", 0, "0X2C0"},
+               {"1FF", 0x1FF, "1FF"},
+               {"", 0, ""},
+               {"2C0h", 0, "2C0H"},
+               {"-300", 0, "-300"},
+               {"FFFFFFFF", 0xFFFFFFFF, "FFFFFFFF"},
+               {"00000000000002C0", 0x2C0, "00000000000002C0"},
+               {"1000002C0", 0, "1000002C0"},
+               {"10000000000002C0", 0, "10000000000002C0"}};
   for (const auto& c : cases) {
     std::string text = c.text;
     EXPECT_EQ(ParseHexAddress(&text), c.address) << c.text;
@@ -37,9 +45,9 @@ TEST(ScaleToCode, ClampsThenScalesOntoTwelveBitsRoundingHalfUp) {
   struct Case {
     float value, min, max;
     int code;
-  } cases[] = {{2.5f, 0, 5, 2048}, {7, 0, 5, 4095},  {-1, 0, 5, 0},     {5, 0, 5, 4095},   {0, 0, 5, 0},
-               {10, 0, 10, 4095},  {12, 4, 20, 2048}, {-10, -10, 10, 0}, {0, -10, 10, 2048},
-               {3, 3, 3, 0},       {1e30f, 3, 3, 0},  {NAN, 0, 5, 0},     {1, 0, INFINITY, 0}};
+  } cases[] = {{2.5f, 0, 5, 2048}, {7, 0, 5, 4095},   {-1, 0, 5, 0},      {5, 0, 5, 4095},    {0, 0, 5, 0},
+               {10, 0, 10, 4095},  {12, 4, 20, 2048}, {-10, -10, 10, 0},  {0, -10, 10, 2048}, {3, 3, 3, 0},
+               {1e30f, 3, 3, 0},   {NAN, 0, 5, 0},    {1, 0, INFINITY, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(ScaleToCode(c.value, {c.min, c.max}), c.code) << c.value << " in " << c.min << ".." << c.max;
 }
@@ -83,8 +91,12 @@ struct Written {
 std::vector<Written> Sequence(DacKind kind, int channel, int code) {
   plat::ManualClock clock(100);
   std::vector<Written> out;
-  WriteDac(kind, channel, code, [&](uint32_t offset, uint8_t v) { out.push_back({clock.NowMs() - 100, offset, v}); },
-           clock);
+  WriteDac(
+      kind, channel, code,
+      [&](uint32_t offset, uint8_t v) {
+        out.push_back({clock.NowMs() - 100, offset, v});
+      },
+      clock);
   return out;
 }
 
@@ -94,9 +106,14 @@ TEST(WriteDac, TwoRegistersHighNibbleThenLowByte) {
 }
 
 TEST(WriteDac, NibbleCommandsEachHeldTwoMillisecondsThenStrobedAndThreeMore) {
-  EXPECT_EQ(Sequence(DacKind::NibbleCommands, 0, 4095),
-            (std::vector<Written>{{0, 0, 0x4F}, {2, 1, 0}, {5, 0, 0x5F}, {7, 1, 0},
-                                  {10, 0, 0x6F}, {12, 1, 0}, {15, 0, 0x70}, {17, 1, 0}}));
+  EXPECT_EQ(Sequence(DacKind::NibbleCommands, 0, 4095), (std::vector<Written>{{0, 0, 0x4F},
+                                                                              {2, 1, 0},
+                                                                              {5, 0, 0x5F},
+                                                                              {7, 1, 0},
+                                                                              {10, 0, 0x6F},
+                                                                              {12, 1, 0},
+                                                                              {15, 0, 0x70},
+                                                                              {17, 1, 0}}));
   std::vector<Written> second = Sequence(DacKind::NibbleCommands, 1, 0x123);
   ASSERT_EQ(second.size(), 8u);
   EXPECT_EQ(std::make_tuple(second[0].offset, second[0].value), std::make_tuple(2u, uint8_t{0x43}));
@@ -125,7 +142,11 @@ TEST_F(Board, AddressRulesOfEachCard) {
       {&kAnaout2Rules, "3F8", "Invalid Board Adress (200..3F0)", "3F8"},
       {&kAnaout2Rules, "1FF", "Invalid Board Adress (200..3F0)", "1FF"},
       {&kAnaout2Rules, "0x2C0", "Invalid Board Adress (200..3F0)", "0X2C0"},
-      {&kAnaout8Rules, "", "Adresse de carte non sp\xE9" "cifi\xE9" "e!", ""},
+      {&kAnaout8Rules, "",
+       "Adresse de carte non sp\xE9"
+       "cifi\xE9"
+       "e!",
+       ""},
       {&kAnaout8Rules, "3F8", nullptr, "3F8"},
       {&kAnaout8Rules, "2 c0", nullptr, "2 C0"},
       {&kAnaout8Rules, "3FC", "Adresse de carte incorrecte (200..3F8)", "3FC"},
@@ -155,7 +176,12 @@ TEST_F(Board, PortsHeldElsewhereAreRefusedWithThePrefixAndTheReason) {
   EXPECT_EQ(open.error, "PORTIO.DLL : I/O request denied\r\nport 0x302 is already granted to process " +
                             std::to_string(getpid()));
   open = OpenBoard(&parameter, kAnaout8Rules);
-  EXPECT_EQ(open.error.rfind("PORTIO.DLL : Requ\xEA" "te d'entr\xE9" "es/sorties refus\xE9" "e\r\nport 0x302", 0), 0u);
+  EXPECT_EQ(open.error.rfind("PORTIO.DLL : Requ\xEA"
+                             "te d'entr\xE9"
+                             "es/sorties refus\xE9"
+                             "e\r\nport 0x302",
+                             0),
+            0u);
   ReleaseIO(held);
 }
 

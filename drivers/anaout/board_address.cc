@@ -6,8 +6,15 @@
 namespace anaout {
 namespace {
 
-constexpr const char* kNoAddress = "Adresse de carte non sp\xE9" "cifi\xE9" "e!";
-constexpr const char* kDeniedFr = "PORTIO.DLL : Requ\xEA" "te d'entr\xE9" "es/sorties refus\xE9" "e\r\n";
+constexpr const char* kNoAddress =
+    "Adresse de carte non sp\xE9"
+    "cifi\xE9"
+    "e!";
+constexpr const char* kDeniedFr =
+    "PORTIO.DLL : Requ\xEA"
+    "te d'entr\xE9"
+    "es/sorties refus\xE9"
+    "e\r\n";
 constexpr uint32_t kLowest = 0x200;
 
 int HexDigit(char c) {

@@ -16,7 +16,7 @@ struct BoardRules {
   const char* defaultAddress;  // used (and written back) for an empty parameter; null: refused
   uint32_t highest;            // the accepted addresses are 0x200 to highest
   const char* rangeMessage;
-  const char* deniedPrefix;    // followed by the port library's reason
+  const char* deniedPrefix;  // followed by the port library's reason
 };
 
 extern const BoardRules kAnaout2Rules;

@@ -41,7 +41,8 @@ bool ParseRange(std::string_view text, OutputRange* range) {
   std::vector<std::string_view> items;
   for (size_t start = 0;;) {
     size_t comma = text.find(',', start);
-    items.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    items.push_back(
+        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
@@ -52,9 +53,12 @@ bool ParseRange(std::string_view text, OutputRange* range) {
     if (eq == std::string_view::npos) break;
     std::string_view key = TrimTrailingSpaces(item.substr(0, eq));
     auto value = static_cast<float>(plat::ReadLeadingDecimal(SkipSpaces(item.substr(eq + 1))));
-    if (plat::Cp1252EqualNoCase(key, "min")) range->min = value;
-    else if (plat::Cp1252EqualNoCase(key, "max")) range->max = value;
-    else return false;
+    if (plat::Cp1252EqualNoCase(key, "min"))
+      range->min = value;
+    else if (plat::Cp1252EqualNoCase(key, "max"))
+      range->max = value;
+    else
+      return false;
   }
   return true;
 }

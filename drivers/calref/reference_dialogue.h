@@ -63,7 +63,9 @@ class Silence {
   void AddSeries() { ++series_; }
   // The reference is failed once more than seriesLimit series went by.
   bool Failed() const { return series_ > limit_; }
-  void SetFailed() { if (!Failed()) series_ = limit_ + 1; }
+  void SetFailed() {
+    if (!Failed()) series_ = limit_ + 1;
+  }
   int Misses() const { return misses_; }
   int Series() const { return series_; }
 

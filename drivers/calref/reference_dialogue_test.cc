@@ -45,8 +45,8 @@ TEST(AnswerText, DropsTheLineEndAndStopsAtANul) {
 
 class Dialogue : public ReferenceDialogue {
  public:
-  using ReferenceDialogue::ReferenceDialogue;
   using ReferenceDialogue::Fail;
+  using ReferenceDialogue::ReferenceDialogue;
   int exchanges = 0, restarts = 0;
 
  protected:

@@ -31,7 +31,7 @@ class Digiport : public drv::Driver {
   int handle_ = -1;
   // Held around every single port access: the cycle reads while the message thread writes.
   std::mutex portLock_;
-  OutputImage outputs_;  // the message thread's only
+  OutputImage outputs_;         // the message thread's only
   uint8_t inputs_[2] = {0, 0};  // the main thread's only
 };
 

@@ -12,7 +12,7 @@ TEST(OutputImage, EachChangeGivesTheWholeByteOfItsPort) {
     bool on;
     uint32_t offset;
     uint8_t value;
-  } steps[] = {{8, true, 2, 0x01},  {15, true, 2, 0x81}, {0, true, 0, 0x01}, {7, true, 0, 0x81},
+  } steps[] = {{8, true, 2, 0x01},  {15, true, 2, 0x81}, {0, true, 0, 0x01},   {7, true, 0, 0x81},
                {8, false, 2, 0x80}, {8, false, 2, 0x80}, {15, false, 2, 0x00}, {3, true, 0, 0x89}};
   for (const auto& s : steps) {
     PortByte b = image.Set(s.k, s.on);

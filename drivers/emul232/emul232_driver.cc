@@ -28,7 +28,8 @@ std::tm LocalNow() {
 Emul232::Emul232()
     : drv::Driver(EmulationSettings()),
       emulator_(store_, plat::SystemClock(), LocalNow),
-      loop_(port_, plat::SystemClock(), [this](std::string_view line) { return emulator_.AnswerRequest(line); }) {}
+      loop_(port_, plat::SystemClock(),
+            [this](std::string_view line) { return emulator_.AnswerRequest(line); }) {}
 
 drv::ChannelDef Emul232::GetChannelDef(int) { return {}; }
 

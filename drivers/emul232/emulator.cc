@@ -34,7 +34,8 @@ std::optional<double> LeadingDecimal(std::string_view text) {
   auto digit = [&](size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
   if (!digit(i) && !(i < text.size() && text[i] == '.' && digit(i + 1))) return std::nullopt;
   double value = 0;
-  auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value, std::chars_format::general);
+  auto [end, error] =
+      std::from_chars(text.data() + i, text.data() + text.size(), value, std::chars_format::general);
   (void)end;
   if (error != std::errc()) return std::nullopt;
   return negative ? -value : value;
@@ -270,8 +271,12 @@ Emulator::Answer Emulator::RunQuery(std::string_view line) {
       if (running && fault) body = Printf("ALARME=%i", fault->empty() ? 0 : 1);
       break;
     }
-    case 'B': body = number("ConsHum", "CHUM=%.0f"); break;
-    case 'C': body = number("Conscuve", "CONSIGNE=%.1f"); break;
+    case 'B':
+      body = number("ConsHum", "CHUM=%.0f");
+      break;
+    case 'C':
+      body = number("Conscuve", "CONSIGNE=%.1f");
+      break;
     case 'F': {
       std::optional<bool> manual = Manual();
       if (manual && *manual) {
@@ -287,7 +292,9 @@ Emulator::Answer Emulator::RunQuery(std::string_view line) {
       if (fault) body = fault->empty() ? "OK" : *fault;
       break;
     }
-    case 'I': body = Composite(); break;
+    case 'I':
+      body = Composite();
+      break;
     case 'L': {
       char which = Upper(line, 2);
       if (which != 'B' && which != 'H') break;
@@ -302,13 +309,26 @@ Emulator::Answer Emulator::RunQuery(std::string_view line) {
       if (running) body = Printf("MARCHE=%i", *running);
       break;
     }
-    case 'P': body = FormatRow(LeadingInt(line.substr(2))); break;
-    case 'R': body = ramp(false); break;
-    case 'S': body = Segment(); break;
-    case 'T': body = number("Tcuve", "TETA =%.1f"); break;
-    case 'U': body = number("Humcuve", "HUM=%.0f"); break;
-    case 'V': body = ramp(true); break;
-    default: break;
+    case 'P':
+      body = FormatRow(LeadingInt(line.substr(2)));
+      break;
+    case 'R':
+      body = ramp(false);
+      break;
+    case 'S':
+      body = Segment();
+      break;
+    case 'T':
+      body = number("Tcuve", "TETA =%.1f");
+      break;
+    case 'U':
+      body = number("Humcuve", "HUM=%.0f");
+      break;
+    case 'V':
+      body = ramp(true);
+      break;
+    default:
+      break;
   }
   if (!body) return {};
   return {Reply::Text, *body};
@@ -336,7 +356,8 @@ Emulator::Answer Emulator::ManualSegment(std::string_view line) {
   float target = static_cast<float>(LeadingInt(line.substr(2, 4)) * 0.1);
   int32_t seconds = LeadingInt(line.substr(6, 4)) * 60;
   lastManualDuration_ = seconds;
-  bool ok = seconds != 0 ? cons.Set(*current + 0.00001f, true, target, seconds) : cons.Set(target, true, target, 0);
+  bool ok =
+      seconds != 0 ? cons.Set(*current + 0.00001f, true, target, seconds) : cons.Set(target, true, target, 0);
   if (line.size() > 10) {
     float from = static_cast<float>(LeadingInt(line.substr(10, 2))) + 0.00001f;
     float to = line.size() > 12 ? static_cast<float>(LeadingInt(line.substr(12, 2))) : from;
@@ -375,16 +396,20 @@ Emulator::Answer Emulator::RunProgram(std::string_view line) {
 Emulator::Answer Emulator::RunCommand(std::string_view line) {
   auto written = [](bool ok) { return Answer{ok ? Reply::Ack : Reply::Nak, {}}; };
   switch (Upper(line, 1)) {
-    case 'A': return written(Var(*this, marche_).Set(0));
-    case 'M': return written(Var(*this, marche_).Set(1));
+    case 'A':
+      return written(Var(*this, marche_).Set(0));
+    case 'M':
+      return written(Var(*this, marche_).Set(1));
     case 'C': {
       if (!Var(*this, "PageDashpan").Set(3)) return {};
       manualSegments_ = 0;
       return {Reply::Clear, {}};
     }
-    case 'E': return written(Var(*this, "PageDashpan").Set(static_cast<float>(LeadingInt(line.substr(2)))));
+    case 'E':
+      return written(Var(*this, "PageDashpan").Set(static_cast<float>(LeadingInt(line.substr(2)))));
     case 'I': {
-      if (std::optional<Template> t = ParseTemplate(line.substr(2, kMaxTemplateText))) template_ = std::move(*t);
+      if (std::optional<Template> t = ParseTemplate(line.substr(2, kMaxTemplateText)))
+        template_ = std::move(*t);
       return {Reply::Ack, {}};
     }
     case 'J': {
@@ -409,10 +434,14 @@ Emulator::Answer Emulator::RunCommand(std::string_view line) {
       if (n < 3 || n >= kRowCount) return {};
       return WriteRow(n, line);
     }
-    case 'Q': return Cancel();
-    case 'R': return RunProgram(line);
-    case 'S': return ManualSegment(line);
-    default: return {};
+    case 'Q':
+      return Cancel();
+    case 'R':
+      return RunProgram(line);
+    case 'S':
+      return ManualSegment(line);
+    default:
+      return {};
   }
 }
 

@@ -71,13 +71,27 @@ TEST_F(EmulatorTest, QueriesOfTheTable) {
     const char* line;
     const char* body;
   } cases[] = {
-      {"?T", "TETA =23.5"},        {"?t", "TETA =23.5"},       {"?B", "CHUM=55"},
-      {"?C", "CONSIGNE=-12.2"},    {"?U", "HUM=62"},           {"?V", "PENTC=0.6"},
-      {"?LB", "Secumini=-70.0"},   {"?LH", "Secumaxi=180.0"},  {"?Lh", "Secumaxi=180.0"},
-      {"?LX", "NAK"},              {"?L", "NAK"},              {"?X", "NAK"},
-      {"?", "NAK"},                {"T?", "NAK"},              {"?P15", "T cuve=23.5"},
-      {"?P9", "NAK"},              {"?P400", "NAK"},           {"?P-1", "NAK"},
-      {"?P", "NAK"},               {"?P0", "NAK"},             {"?P16", "NAK"},
+      {"?T", "TETA =23.5"},
+      {"?t", "TETA =23.5"},
+      {"?B", "CHUM=55"},
+      {"?C", "CONSIGNE=-12.2"},
+      {"?U", "HUM=62"},
+      {"?V", "PENTC=0.6"},
+      {"?LB", "Secumini=-70.0"},
+      {"?LH", "Secumaxi=180.0"},
+      {"?Lh", "Secumaxi=180.0"},
+      {"?LX", "NAK"},
+      {"?L", "NAK"},
+      {"?X", "NAK"},
+      {"?", "NAK"},
+      {"T?", "NAK"},
+      {"?P15", "T cuve=23.5"},
+      {"?P9", "NAK"},
+      {"?P400", "NAK"},
+      {"?P-1", "NAK"},
+      {"?P", "NAK"},
+      {"?P0", "NAK"},
+      {"?P16", "NAK"},
   };
   for (const Case& c : cases) EXPECT_EQ(Body(c.line), c.body) << c.line;
   EXPECT_EQ(store.OpenHolds(), 3) << "only the run's own stay held";
@@ -143,9 +157,13 @@ TEST_F(EmulatorTest, RowFormats) {
   } cases[] = {
       {1, "Date=05/03/26"},
       {2, "Heure=14:05:09"},
-      {4, "Cycle \xE9" "coul\xE9=01:02:05"},
+      {4,
+       "Cycle \xE9"
+       "coul\xE9=01:02:05"},
       {6, "Reste essai=25:01:01"},
-      {7, "Dur\xE9" "e segment=00:00:00"},
+      {7,
+       "Dur\xE9"
+       "e segment=00:00:00"},
       {8, "Reste segment=00:01:30"},
       {96, "Humidit\xE9=55"},
       {100, "General=-1"},
@@ -240,7 +258,8 @@ TEST(TemplateParse, LiteralsAndRows) {
   t = ParseTemplate(many + "[");
   ASSERT_TRUE(t);
   EXPECT_EQ(t->rows.size(), kMaxFields);
-  EXPECT_EQ(t->literals.back(), std::string(many.substr(4 * kMaxFields)) + "[") << "the rest is the final literal";
+  EXPECT_EQ(t->literals.back(), std::string(many.substr(4 * kMaxFields)) + "[")
+      << "the rest is the final literal";
 }
 
 TEST(FieldFormat, DecimalsFromTheCharactersAfterTheDot) {
@@ -304,13 +323,27 @@ TEST_F(EmulatorTest, WriteRowOfTheTable) {
     const char* name;
     float value;
   } cases[] = {
-      {"!P18=12.5", true, "Tbain", 12.5f},  {"!P18= -3", true, "Tbain", -3},     {"!P101=0.3", true, "GrpAux", 1},
-      {"!P101=0", true, "GrpAux", 0},        {"!P8=42", true, "TemprestSeg", 42}, {"!P18", false, "Tbain", -3},
-      {"!P7=1", false, "", 0},                {"!P2=x", false, "", 0},              {"!P320=1", false, "", 0},
-      {"!P15=1", false, "", 0},               {"!LB=-40", true, "TMinUtil", -40},   {"!LH=150", true, "TmaxUtil", 150},
-      {"!LX=1", false, "", 0},                {"!LB", false, "", 0},                {"!P18=7.5x", true, "Tbain", 7.5f},
-      {"!P18=.5", true, "Tbain", 0.5f},      {"!P18=abc", false, "Tbain", 0.5f},   {"!P18=nan", false, "Tbain", 0.5f},
-      {"!P18=-inf", false, "Tbain", 0.5f},   {"!P18=1e39", false, "Tbain", 0.5f},  {"!P18=", false, "Tbain", 0.5f},
+      {"!P18=12.5", true, "Tbain", 12.5f},
+      {"!P18= -3", true, "Tbain", -3},
+      {"!P101=0.3", true, "GrpAux", 1},
+      {"!P101=0", true, "GrpAux", 0},
+      {"!P8=42", true, "TemprestSeg", 42},
+      {"!P18", false, "Tbain", -3},
+      {"!P7=1", false, "", 0},
+      {"!P2=x", false, "", 0},
+      {"!P320=1", false, "", 0},
+      {"!P15=1", false, "", 0},
+      {"!LB=-40", true, "TMinUtil", -40},
+      {"!LH=150", true, "TmaxUtil", 150},
+      {"!LX=1", false, "", 0},
+      {"!LB", false, "", 0},
+      {"!P18=7.5x", true, "Tbain", 7.5f},
+      {"!P18=.5", true, "Tbain", 0.5f},
+      {"!P18=abc", false, "Tbain", 0.5f},
+      {"!P18=nan", false, "Tbain", 0.5f},
+      {"!P18=-inf", false, "Tbain", 0.5f},
+      {"!P18=1e39", false, "Tbain", 0.5f},
+      {"!P18=", false, "Tbain", 0.5f},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Ask(c.line), c.ack ? kAckFrame : kNakFrame) << c.line;
@@ -336,18 +369,21 @@ TEST_F(EmulatorTest, ManualSegmentRampsBothSetPoints) {
   Attach();
   store.writes.clear();
   EXPECT_EQ(Ask("!S02500030"), kAckFrame);
-  EXPECT_EQ(store.writes, (std::vector<WriteCall>{{"Conscuve", 20.00001f, true, 25, 1800}, {"ConsHum", 0, false, 0, 0}}));
+  EXPECT_EQ(store.writes,
+            (std::vector<WriteCall>{{"Conscuve", 20.00001f, true, 25, 1800}, {"ConsHum", 0, false, 0, 0}}));
   store.writes.clear();
   store.Find("Conscuve")->value = 22;
   EXPECT_EQ(Ask("!S025000066070"), kAckFrame);
-  EXPECT_EQ(store.writes,
-            (std::vector<WriteCall>{{"Conscuve", 22.00001f, true, 25, 360}, {"ConsHum", 60.00001f, true, 70, 360}}));
+  EXPECT_EQ(store.writes, (std::vector<WriteCall>{{"Conscuve", 22.00001f, true, 25, 360},
+                                                  {"ConsHum", 60.00001f, true, 70, 360}}));
   store.writes.clear();
   EXPECT_EQ(Ask("!S025000006070"), kAckFrame) << "no minutes: steps";
-  EXPECT_EQ(store.writes, (std::vector<WriteCall>{{"Conscuve", 25, true, 25, 0}, {"ConsHum", 70, true, 70, 0}}));
+  EXPECT_EQ(store.writes,
+            (std::vector<WriteCall>{{"Conscuve", 25, true, 25, 0}, {"ConsHum", 70, true, 70, 0}}));
   store.writes.clear();
   EXPECT_EQ(Ask("!S0300000065"), kAckFrame);
-  EXPECT_EQ(store.writes, (std::vector<WriteCall>{{"Conscuve", 30, true, 30, 0}, {"ConsHum", 65.00001f, true, 65.00001f, 0}}));
+  EXPECT_EQ(store.writes, (std::vector<WriteCall>{{"Conscuve", 30, true, 30, 0},
+                                                  {"ConsHum", 65.00001f, true, 65.00001f, 0}}));
   EXPECT_EQ(emulator.ManualSegments(), 4);
   EXPECT_EQ(Ask("!S0250003"), kNakFrame) << "nine characters";
   store.Find("TrueManuel")->value = 0;
@@ -422,7 +458,9 @@ TEST_F(EmulatorTest, SegmentTrackerOnEverySecondCycle) {
   emulator.EndOfCycle();
   emulator.EndOfCycle();
   EXPECT_EQ(emulator.SegmentDuration(), 1200);
-  EXPECT_EQ(Body("?P7"), "Dur\xE9" "e segment=00:20:00");
+  EXPECT_EQ(Body("?P7"),
+            "Dur\xE9"
+            "e segment=00:20:00");
   cons.rampState = 0;
   cons.remaining = 5000;
   emulator.EndOfCycle();
@@ -434,7 +472,9 @@ TEST_F(EmulatorTest, SegmentTrackerOnEverySecondCycle) {
   emulator.EndOfCycle();
   emulator.EndOfCycle();
   EXPECT_EQ(emulator.SegmentDuration(), 2700);
-  store.Find("Defaut")->textValue = "D\xE9" "faut";
+  store.Find("Defaut")->textValue =
+      "D\xE9"
+      "faut";
   run.value = 0;
   emulator.EndOfCycle();
   emulator.EndOfCycle();

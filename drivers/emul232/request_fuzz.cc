@@ -26,7 +26,8 @@ class FuzzPort : public emul232::RequestPort {
     return true;
   }
   void Write(std::string_view a) override {
-    bool framed = a.size() >= 5 && a.size() <= emul232::kMaxAnswer && a.substr(a.size() - 3) == emul232::kSuffix &&
+    bool framed = a.size() >= 5 && a.size() <= emul232::kMaxAnswer &&
+                  a.substr(a.size() - 3) == emul232::kSuffix &&
                   (a.substr(0, 2) == emul232::kPrefix || a == "\x13\x06\r\x11\r");
     if (!framed) std::abort();
   }
@@ -42,7 +43,8 @@ class FuzzPort : public emul232::RequestPort {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   emul232::testing::MemoryStore store;
   for (int n = 0; n < emul232::kRowCount; ++n)
-    if (const char* name = emul232::TableRow(n).name; name && !store.Find(name)) store.Add(name, static_cast<float>(n));
+    if (const char* name = emul232::TableRow(n).name; name && !store.Find(name))
+      store.Add(name, static_cast<float>(n));
   for (const char* name : {"Conscuve", "Humcuve", "TminUtil", "TmaxUtil", "PageDashpan", "Annulation_Essai"})
     if (!store.Find(name)) store.Add(name, 1);
   store.AddText("Defaut", "");

@@ -14,9 +14,17 @@ struct Entry {
 constexpr Entry kEntries[] = {
     {1, {nullptr, "Date=%s", false, RowKind::Date}},
     {2, {"Heure", "Heure=%s", false, RowKind::Text}},
-    {4, {"TpsTot_Ecoul\xE9", "Cycle \xE9" "coul\xE9=%.2i:%.2i:%.2i", false, RowKind::Duration}},
+    {4,
+     {"TpsTot_Ecoul\xE9",
+      "Cycle \xE9"
+      "coul\xE9=%.2i:%.2i:%.2i",
+      false, RowKind::Duration}},
     {6, {"TpsTot_Restant", "Reste essai=%.2i:%.2i:%.2i", false, RowKind::Duration}},
-    {7, {nullptr, "Dur\xE9" "e segment=%.2i:%.2i:%.2i", false, RowKind::SegmentDuration}},
+    {7,
+     {nullptr,
+      "Dur\xE9"
+      "e segment=%.2i:%.2i:%.2i",
+      false, RowKind::SegmentDuration}},
     {8, {"TemprestSeg", "Reste segment=%.2i:%.2i:%.2i", false, RowKind::RampRemaining}},
     {15, {"Tcuve", "T cuve=%.1f", false, RowKind::Plain}},
     {16, {"TaspiAux", "T gp aux=%.1f", false, RowKind::Plain}},

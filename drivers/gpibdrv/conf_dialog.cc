@@ -19,13 +19,26 @@ struct Texts {
 };
 
 const Texts kFrench = {
-    "Adresse GPIB", "D\xE9" "faut = 1s", "Message d\xE9tection", "mode EOI (d\xE9" "faut)", "mode EOS",
-    "(D\xE9" "cimal)",
+    "Adresse GPIB",
+    "D\xE9"
+    "faut = 1s",
+    "Message d\xE9tection",
+    "mode EOI (d\xE9"
+    "faut)",
+    "mode EOS",
+    "(D\xE9"
+    "cimal)",
     "D'autres options de configuration sont disponibles \xE0 partir du programme CBCONF32 { groupe "
-    "GPIB32 library } . Les Options ici d\xE9" "finies remplacent celles de CBCONF32!",
+    "GPIB32 library } . Les Options ici d\xE9"
+    "finies remplacent celles de CBCONF32!",
     "Annuler"};
 const Texts kEnglish = {
-    "GPIB Adress", "Defaut = 1s", "Message detection", "EOI mode (defaut)", "EOS mode", "(Decimal)",
+    "GPIB Adress",
+    "Defaut = 1s",
+    "Message detection",
+    "EOI mode (defaut)",
+    "EOS mode",
+    "(Decimal)",
     "For more configuration capabilities, use CBCONF32 program { GPIB32 library group } . Note that "
     "the options defined here overwrite their equivalent in CBCONF32!",
     "Cancel"};

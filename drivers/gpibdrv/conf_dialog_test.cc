@@ -19,7 +19,8 @@ class ConfDialogTest : public ::testing::Test {
   std::optional<GpibConfig> Run(const GpibConfig& current, const std::function<void(TConf&)>& act,
                                 int resId = kFrenchTemplate) {
     std::optional<GpibConfig> accepted;
-    TConf d(current, [&](const GpibConfig& c) { accepted = c; }, resId);
+    TConf d(
+        current, [&](const GpibConfig& c) { accepted = c; }, resId);
     std::thread run([&] { d.Execute(); });
     EXPECT_TRUE(d.WaitOpen(30000));
     act(d);
@@ -85,14 +86,19 @@ TEST(ConfTemplates, FrenchAndEnglishTexts) {
   EXPECT_EQ(fr.caption, "Gpibdrv - configuration");
   EXPECT_EQ(en.caption, "Gpibdrv - configuration");
   EXPECT_EQ(texts(fr),
-            "Adresse GPIB||TimeOut I/O||D\xE9" "faut = 1s|Message d\xE9tection|mode EOI (d\xE9" "faut)|mode EOS|EOS = "
-            "|||0:NA|(D\xE9" "cimal)|D'autres options de configuration sont disponibles \xE0 partir du programme "
-            "CBCONF32 { groupe GPIB32 library } . Les Options ici d\xE9" "finies remplacent celles de CBCONF32!|OK|"
+            "Adresse GPIB||TimeOut I/O||D\xE9"
+            "faut = 1s|Message d\xE9tection|mode EOI (d\xE9"
+            "faut)|mode EOS|EOS = "
+            "|||0:NA|(D\xE9"
+            "cimal)|D'autres options de configuration sont disponibles \xE0 partir du programme "
+            "CBCONF32 { groupe GPIB32 library } . Les Options ici d\xE9"
+            "finies remplacent celles de CBCONF32!|OK|"
             "Annuler|");
-  EXPECT_EQ(texts(en),
-            "GPIB Adress||TimeOut I/O||Defaut = 1s|Message detection|EOI mode (defaut)|EOS mode|EOS = |||0:NA|"
-            "(Decimal)|For more configuration capabilities, use CBCONF32 program { GPIB32 library group } . Note "
-            "that the options defined here overwrite their equivalent in CBCONF32!|OK|Cancel|");
+  EXPECT_EQ(
+      texts(en),
+      "GPIB Adress||TimeOut I/O||Defaut = 1s|Message detection|EOI mode (defaut)|EOS mode|EOS = |||0:NA|"
+      "(Decimal)|For more configuration capabilities, use CBCONF32 program { GPIB32 library group } . Note "
+      "that the options defined here overwrite their equivalent in CBCONF32!|OK|Cancel|");
   for (const auto* t : {&fr, &en}) {
     std::vector<int> ids;
     for (const auto& c : t->controls)

@@ -5,9 +5,9 @@
 
 namespace gpibdrv {
 
-const char* const kTimeoutTexts[kTimeoutCodes] = {
-    "aucun", "10us", "30us", "100us", "300us", "1ms",  "3ms", "10ms",
-    "30ms",  "100ms", "300ms", "1s",   "3s",    "10s", "30s"};
+const char* const kTimeoutTexts[kTimeoutCodes] = {"aucun", "10us", "30us", "100us", "300us",
+                                                  "1ms",   "3ms",  "10ms", "30ms",  "100ms",
+                                                  "300ms", "1s",   "3s",   "10s",   "30s"};
 
 std::string ConfigFile() { return std::string(GetPath(7)) + "QR_GPIBDRV.inf"; }
 
@@ -21,11 +21,14 @@ void ReadGpibConfig(const std::string& file, GpibConfig* cfg) {
 }
 
 bool WriteGpibConfig(const std::string& file, const GpibConfig& cfg) {
-  const std::pair<const char*, int> keys[] = {{"Adresse", cfg.adresse}, {"TimeOut", cfg.timeOut},
-                                              {"EOS1", cfg.eos1},       {"EOS2", cfg.eos2},
+  const std::pair<const char*, int> keys[] = {{"Adresse", cfg.adresse},
+                                              {"TimeOut", cfg.timeOut},
+                                              {"EOS1", cfg.eos1},
+                                              {"EOS2", cfg.eos2},
                                               {"EOI", cfg.eoi ? 1 : 0}};
   bool ok = true;
-  for (auto [key, value] : keys) ok = plat::WriteProfileString(file, "Config", key, std::to_string(value)) && ok;
+  for (auto [key, value] : keys)
+    ok = plat::WriteProfileString(file, "Config", key, std::to_string(value)) && ok;
   return ok;
 }
 

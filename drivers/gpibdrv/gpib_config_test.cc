@@ -43,8 +43,9 @@ TEST(GpibConfigFile, WrittenSettingsReadBack) {
   EXPECT_EQ(cfg.eos1, 44);  // the low byte
   GpibConfig written{12, 13, 59, 0, false};
   ASSERT_TRUE(WriteGpibConfig(file, written));
-  EXPECT_EQ(plat::testing::ReadBytes(file),
-            "; the bus of chamber 2\r\n[Config]\r\nEOS1=59\r\nAdresse=12\r\nTimeOut=13\r\nEOS2=0\r\nEOI=0\r\n");
+  EXPECT_EQ(
+      plat::testing::ReadBytes(file),
+      "; the bus of chamber 2\r\n[Config]\r\nEOS1=59\r\nAdresse=12\r\nTimeOut=13\r\nEOS2=0\r\nEOI=0\r\n");
   GpibConfig back;
   ReadGpibConfig(file, &back);
   EXPECT_EQ(back.adresse, 12);

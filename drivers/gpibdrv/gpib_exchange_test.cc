@@ -33,8 +33,8 @@ TEST(ReceivedText, CutAtTheFirstEndOfLine) {
       {"ab\rcd\n", Eos(13, 10), "ab"},
       {"one\ntwo\r", Eoi(), "one"},
       {"\r\n", Eoi(), ""},
-      {"x;y\n", Eos(';', 10), "x"},       // EOS1 cuts too when EOS2 is used
-      {"x;y\r", Eos(';', 0), "x;y"},      // but not when EOS1 alone ends reads
+      {"x;y\n", Eos(';', 10), "x"},   // EOS1 cuts too when EOS2 is used
+      {"x;y\r", Eos(';', 0), "x;y"},  // but not when EOS1 alone ends reads
       {"x;y", Eoi(), "x;y"},
       {std::string("a\0b", 3), Eoi(), "a"},
       {"caf\xE9", Eoi(), "caf\xE9"},
@@ -99,10 +99,10 @@ TEST_F(PollerTest, ListenInEoiModeSetsNoEndByte) {
 
 TEST_F(PollerTest, OnlyAMessageEndedWithoutErrorAndNotEmptyIsPublished) {
   const FakeLibrary::Message messages[] = {
-      {"\r\n", gpib::END},                         // nothing before the end of line
-      {"half", gpib::ERR | gpib::TIMO},            // timed out
-      {"both", gpib::END | gpib::ERR},             // ended, but in error
-      {std::string(800, 'x'), 0},                  // the buffer full, no end
+      {"\r\n", gpib::END},               // nothing before the end of line
+      {"half", gpib::ERR | gpib::TIMO},  // timed out
+      {"both", gpib::END | gpib::ERR},   // ended, but in error
+      {std::string(800, 'x'), 0},        // the buffer full, no end
       {"good", gpib::END | gpib::LACS | gpib::CMPL},
   };
   for (const auto& m : messages) {
@@ -119,8 +119,10 @@ TEST_F(PollerTest, TalkSendsTheReplyWithTheEndBytesOfTheMode) {
   struct Case {
     GpibConfig cfg;
     std::string sent;
-  } cases[] = {
-      {Eos(13, 10), "ibwrt 1.5\r\n"}, {Eos(13, 0), "ibwrt 1.5\r"}, {Eos(0, 10), "ibwrt 1.5"}, {Eoi(), "ibwrt 1.5"}};
+  } cases[] = {{Eos(13, 10), "ibwrt 1.5\r\n"},
+               {Eos(13, 0), "ibwrt 1.5\r"},
+               {Eos(0, 10), "ibwrt 1.5"},
+               {Eoi(), "ibwrt 1.5"}};
   for (const Case& c : cases) {
     lib_.calls.clear();
     lib_.waits = {gpib::TACS};

@@ -94,8 +94,10 @@ TEST_F(HygrocalDialogueTest, UnitAndSmodeAnswersMissingFiveTimesFailAtOnce) {
     SCOPED_TRACE(std::string(c.command) + " / " + c.answer);
     calref::testing::ScriptedLine l;
     l.answers = line.answers;
-    if (*c.answer) l.answers[c.command] = c.answer;
-    else l.answers.erase(c.command);
+    if (*c.answer)
+      l.answers[c.command] = c.answer;
+    else
+      l.answers.erase(c.command);
     calref::testing::CountingBench b;
     HygrocalDialogue h(l, b);
     h.UsePort("COM1:48,E,7,1");

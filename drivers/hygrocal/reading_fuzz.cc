@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   hygrocal::Reading r;
-  if (hygrocal::DecodeReading(bytes, &r) && (!(r.humidity >= 0 && r.humidity <= 100) || !std::isfinite(r.temperature)))
+  if (hygrocal::DecodeReading(bytes, &r) &&
+      (!(r.humidity >= 0 && r.humidity <= 100) || !std::isfinite(r.temperature)))
     std::abort();
   calref::testing::ScriptedLine line;
   calref::testing::CountingBench bench;

@@ -1,8 +1,8 @@
 // The transmitter's line on a real COM port, reporting every opening attempt in the COM-open
 // variable when there is one.
 #pragma once
-#include "drivers/hygrolog/transmitter_port.h"
 #include "drivers/hygrolog/transmitter.h"
+#include "drivers/hygrolog/transmitter_port.h"
 
 namespace hygrolog {
 

@@ -34,9 +34,12 @@ bool Hygrolog::OpenDevice(std::string* parameter) {
   if (candidates.givenPort) return UseGivenPort(candidates.texts.front());
   drv::PortChoice choice = drv::ChoosePort(candidates, kTransmitterPorts, [this](const std::string& text) {
     switch (transmitter_.TryPort(text)) {
-      case PortTry::Accepted: return drv::Probe::Accepted;
-      case PortTry::NoAnswer: return drv::Probe::NoAnswer;
-      case PortTry::NotOpened: break;
+      case PortTry::Accepted:
+        return drv::Probe::Accepted;
+      case PortTry::NoAnswer:
+        return drv::Probe::NoAnswer;
+      case PortTry::NotOpened:
+        break;
     }
     return drv::Probe::NotOpened;
   });

@@ -83,7 +83,8 @@ class TransmitterTest : public ::testing::Test {
 TEST_F(TransmitterTest, SetUpSendsTheSequenceWithItsWaits) {
   line.open = true;
   ASSERT_TRUE(t.SetUp());
-  EXPECT_EQ(line.written, (std::vector<std::string>{"S\r", "SERI H\r", "UNIT M\r", "SMODE STOP\r", "ECHO OFF\r"}));
+  EXPECT_EQ(line.written,
+            (std::vector<std::string>{"S\r", "SERI H\r", "UNIT M\r", "SMODE STOP\r", "ECHO OFF\r"}));
   EXPECT_EQ(clock.NowMs(), 2850u);
   EXPECT_TRUE(t.Configured());
 }
@@ -131,7 +132,7 @@ TEST_F(TransmitterTest, ScanModePublishesNothingUntilTheFirstAnswer) {
 
 TEST_F(TransmitterTest, SilentTransmitterFailsInTheNinthCycleAndIsReopenedEveryTenPolls) {
   Scanned();
-  line.silent = true;     // from the request that the first answer brings on
+  line.silent = true;  // from the request that the first answer brings on
   ASSERT_EQ(Cycle(), 1);
   std::vector<int32_t> results;
   std::vector<int> closesAt, opensAt, requestsAt;

@@ -24,7 +24,8 @@ bool DecodeTenths(std::string_view line, float* value) {
   if (i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
   std::string_view rest = line.substr(i);
   // from_chars reads no sign and no "inf" or "nan" once a digit (or a point and a digit) starts.
-  bool startsWithDigit = !rest.empty() && (IsDigit(rest[0]) || (rest.size() > 1 && rest[0] == '.' && IsDigit(rest[1])));
+  bool startsWithDigit =
+      !rest.empty() && (IsDigit(rest[0]) || (rest.size() > 1 && rest[0] == '.' && IsDigit(rest[1])));
   if (!startsWithDigit) return false;
   double tenths = 0;
   auto r = std::from_chars(rest.data(), rest.data() + rest.size(), tenths, std::chars_format::general);

@@ -49,8 +49,10 @@ class ScriptedLine : public LoggerLine {
   bool PortFailed() const override { return failed; }
 
   void Answer(const std::string& command) {
-    if (command == kModelQuery) input.push_back(model);
-    else if (command.size() == 5 && command.substr(1) == "?X  ") input.push_back(tenths[command[0] - 'A']);
+    if (command == kModelQuery)
+      input.push_back(model);
+    else if (command.size() == 5 && command.substr(1) == "?X  ")
+      input.push_back(tenths[command[0] - 'A']);
   }
   int WrittenCount(const std::string& text) const {
     return static_cast<int>(std::count(written.begin(), written.end(), text));
@@ -209,7 +211,7 @@ TEST_F(LoggerTest, MoreThan600MissesSinceTheStartFailEvenWhenNeverFiveInARow) {
   while (!logger.Failed() && signals < 5000) logger.OnSignal(), ++signals;
   EXPECT_EQ(logger.Misses(), 601);
   EXPECT_EQ(signals, 1202);  // a miss every second signal
-  EXPECT_TRUE(line.open);  // failed, though the port itself never gave up
+  EXPECT_TRUE(line.open);    // failed, though the port itself never gave up
   int32_t r = 0;
   Value(3, &r);
   EXPECT_EQ(r, -1);

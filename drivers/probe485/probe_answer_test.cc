@@ -35,20 +35,18 @@ TEST_P(Answers, AreDecoded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Answers,
-    ::testing::Values(
-        AnswerCase{"RH= 45.3 %RH T= 22.1 'C", std::pair{45.3f, 22.1f}},
-        AnswerCase{"RH= 45.3 %RH T= 22.1 'C\r\n", std::pair{45.3f, 22.1f}},
-        AnswerCase{"H=12.5 T=-3.25", std::pair{12.5f, -3.25f}},
-        AnswerCase{"T= 8 H=\t+60.0 trailing", std::pair{60.0f, 8.0f}},  // any order, blanks skipped
-        AnswerCase{"noise H= 1e1 T=2E-1 more", std::pair{10.0f, 0.2f}},
-        AnswerCase{"H=abc T=21", std::pair{0.0f, 21.0f}},  // no digits reads 0, as strtod
-        AnswerCase{"RH= 45.3 %RH", std::nullopt},
-        AnswerCase{"T= 22.1 'C", std::nullopt},
-        AnswerCase{"", std::nullopt},
-        AnswerCase{"H=1e999 T=2", std::nullopt},
-        AnswerCase{"H=nan T=2", std::pair{0.0f, 2.0f}},  // not a decimal text: 0, as "abc"
-        AnswerCase{"H=1 T=-1e39", std::nullopt},
-        AnswerCase{std::string("H=1\0T=2", 7), std::nullopt}));  // the text ends at a NUL
+    ::testing::Values(AnswerCase{"RH= 45.3 %RH T= 22.1 'C", std::pair{45.3f, 22.1f}},
+                      AnswerCase{"RH= 45.3 %RH T= 22.1 'C\r\n", std::pair{45.3f, 22.1f}},
+                      AnswerCase{"H=12.5 T=-3.25", std::pair{12.5f, -3.25f}},
+                      AnswerCase{"T= 8 H=\t+60.0 trailing",
+                                 std::pair{60.0f, 8.0f}},  // any order, blanks skipped
+                      AnswerCase{"noise H= 1e1 T=2E-1 more", std::pair{10.0f, 0.2f}},
+                      AnswerCase{"H=abc T=21", std::pair{0.0f, 21.0f}},  // no digits reads 0, as strtod
+                      AnswerCase{"RH= 45.3 %RH", std::nullopt}, AnswerCase{"T= 22.1 'C", std::nullopt},
+                      AnswerCase{"", std::nullopt}, AnswerCase{"H=1e999 T=2", std::nullopt},
+                      AnswerCase{"H=nan T=2", std::pair{0.0f, 2.0f}},  // not a decimal text: 0, as "abc"
+                      AnswerCase{"H=1 T=-1e39", std::nullopt},
+                      AnswerCase{std::string("H=1\0T=2", 7), std::nullopt}));  // the text ends at a NUL
 
 }  // namespace
 }  // namespace probe485

@@ -14,7 +14,7 @@ inline constexpr const char* kConfigFileName = "QR_Probe485.ini";
 constexpr int kMaxProbes = 32;
 constexpr size_t kMaxVariableName = 29;  // longer names are cut
 constexpr size_t kMaxModeText = 79;
-constexpr size_t kMaxDataValue = 99;     // a data line is read into 100 bytes
+constexpr size_t kMaxDataValue = 99;  // a data line is read into 100 bytes
 
 // The "Config" keys, with the values used when a key is absent.
 struct BusSettings {

@@ -30,8 +30,12 @@ TEST(ProbeConfig, AMissingFileIsWrittenWithTheDefaultTextAndReadBack) {
   EXPECT_EQ(lines[0], "[CONFIG]");
   EXPECT_EQ(lines[1], "Mode = COM1: baud=19200 parity=n data=8 stop=1");
   EXPECT_EQ(lines[2].substr(0, 18), "Max_Erreurs = 3\t\t/");
-  EXPECT_NE(lines[2].find("cons\xE9" "cutives"), std::string::npos);  // cp1252, one byte
-  EXPECT_NE(lines[5].find("Idle_Time = 50\t   // d\xE9" "lai"), std::string::npos);
+  EXPECT_NE(lines[2].find("cons\xE9"
+                          "cutives"),
+            std::string::npos);  // cp1252, one byte
+  EXPECT_NE(lines[5].find("Idle_Time = 50\t   // d\xE9"
+                          "lai"),
+            std::string::npos);
   EXPECT_EQ(lines[8], "");
   EXPECT_EQ(lines[9], "[DATA]");
   EXPECT_EQ(lines[12], "L0=0,T0,H0");
@@ -60,7 +64,8 @@ TEST(ProbeConfig, AnExistingFileIsLeftAsItIs) {
 
 TEST(ProbeConfig, AbsentKeysTakeTheDefaultsAndSectionsMatchWithoutCase) {
   plat::testing::TempDir dir;
-  ProbeConfig c = ReadConfig(dir.Write(kConfigFileName, "[config]\nIdle_Time = 7 // short\n[data]\nL0=1,a,b\n"));
+  ProbeConfig c =
+      ReadConfig(dir.Write(kConfigFileName, "[config]\nIdle_Time = 7 // short\n[data]\nL0=1,a,b\n"));
   EXPECT_EQ(c.bus.mode, "COM2:19200,N,8,1");
   EXPECT_EQ(c.bus.maxErreurs, 3);
   EXPECT_EQ(c.bus.baseAcqTime, 3);
@@ -96,24 +101,29 @@ TEST_P(DataLines, GiveTheProbesInKeyOrder) {
 
 std::string Keys(int count) {
   std::string s;
-  for (int i = 0; i < count; ++i) s += "L" + std::to_string(i) + "=" + std::to_string(i) + ",T" + std::to_string(i) + ",\n";
+  for (int i = 0; i < count; ++i)
+    s += "L" + std::to_string(i) + "=" + std::to_string(i) + ",T" + std::to_string(i) + ",\n";
   return s;
 }
-
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataLines,
     ::testing::Values(
         DataCase{"EmptyNameMakesNoVariable", "L0=0,T0,H0\nL1=5,,Hum\n", {{0, "T0", "H0"}, {5, "", "Hum"}}},
-        DataCase{"OneCommaLineSkipped", "L0=0,T0,H0\nL1=5,,Hum\nL2=7,Tonly\nL3=8,T8,H8\n",
+        DataCase{"OneCommaLineSkipped",
+                 "L0=0,T0,H0\nL1=5,,Hum\nL2=7,Tonly\nL3=8,T8,H8\n",
                  {{0, "T0", "H0"}, {5, "", "Hum"}, {8, "T8", "H8"}}},
         DataCase{"AGapEndsTheList", "L0=0,T0,H0\nL1=5,,Hum\nL3=8,T8,H8\n", {{0, "T0", "H0"}, {5, "", "Hum"}}},
         DataCase{"AnEmptyValueEndsTheList", "L0=0,T0,H0\nL1=\nL2=8,T8,H8\n", {{0, "T0", "H0"}}},
         DataCase{"KeysWithoutCase", "l0=4,a,b\n", {{4, "a", "b"}}},
         DataCase{"NamesAsWrittenBlanksKept", "L0 = 12 , Temp A , Hum B\n", {{12, " Temp A ", " Hum B"}}},
-        DataCase{"AddressIsTheLeadingNumber", "L0=7x,a,b\nL1=,c,d\nL2=-3,e,f\n", {{7, "a", "b"}, {0, "c", "d"}, {-3, "e", "f"}}},
+        DataCase{"AddressIsTheLeadingNumber",
+                 "L0=7x,a,b\nL1=,c,d\nL2=-3,e,f\n",
+                 {{7, "a", "b"}, {0, "c", "d"}, {-3, "e", "f"}}},
         DataCase{"ThirdCommaBelongsToTheHumidityName", "L0=1,a,b,c\n", {{1, "a", "b,c"}}},
-        DataCase{"NamesCutTo29", "L0=1,ABCDEFGHIJKLMNOPQRSTUVWXYZ1234,h\n", {{1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ123", "h"}}}),
+        DataCase{"NamesCutTo29",
+                 "L0=1,ABCDEFGHIJKLMNOPQRSTUVWXYZ1234,h\n",
+                 {{1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ123", "h"}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ProbeConfig, AtMost32ProbesAreRead) {

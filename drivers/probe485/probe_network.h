@@ -46,7 +46,9 @@ class ExchangeCounters {
     uint32_t total = 0;
     uint32_t good = 0;
   };
-  void Count(bool good) { word_.fetch_add((uint64_t{1} << 32) | (good ? 1u : 0u), std::memory_order_relaxed); }
+  void Count(bool good) {
+    word_.fetch_add((uint64_t{1} << 32) | (good ? 1u : 0u), std::memory_order_relaxed);
+  }
   Figures Read() const {
     uint64_t w = word_.load(std::memory_order_relaxed);
     return {static_cast<uint32_t>(w >> 32), static_cast<uint32_t>(w)};
@@ -62,8 +64,8 @@ class ProbeNetwork {
   static constexpr int kAttempts = 3;
   static constexpr uint32_t kIdleWithoutQueryMs = 5;
 
-  ProbeNetwork(const BusSettings& settings, std::vector<ProbeEntry> probes, BusLine& line,
-               VariableSink& sink, plat::Clock& clock);
+  ProbeNetwork(const BusSettings& settings, std::vector<ProbeEntry> probes, BusLine& line, VariableSink& sink,
+               plat::Clock& clock);
 
   // One turn of the loop: the current probe is queried when due, then the next one becomes
   // current, then the pause (Idle_Time after a query, 5 ms otherwise). true when it queried.

@@ -87,7 +87,9 @@ class RecordingSink : public VariableSink {
     uint32_t at;
   };
   explicit RecordingSink(plat::ManualClock& clock) : clock_(clock) {}
-  void Write(int variable, float value) override { events.push_back({variable, false, value, clock_.NowMs()}); }
+  void Write(int variable, float value) override {
+    events.push_back({variable, false, value, clock_.NowMs()});
+  }
   void PutInError(int variable) override { events.push_back({variable, true, 0, clock_.NowMs()}); }
   std::vector<Event> Of(int variable) const {
     std::vector<Event> e;

@@ -24,7 +24,9 @@ ui::DialogTemplate WindowTemplate() {
   t.controls = {
       {kNoId, Kind::Icon, "#1", 7, 7, 20, 20, 0},
       {kNoId, Kind::Static,
-       "Pilote pour Vaisala mode RS 485\nD\xE9" "velopp\xE9" " initialement pour le modele HMT337.\n\n"
+       "Pilote pour Vaisala mode RS 485\nD\xE9"
+       "velopp\xE9"
+       " initialement pour le modele HMT337.\n\n"
        "Utilisez le fichier QR_Probe485.ini pour la configuration du pilote.",
        34, 7, 160, 48, 0},
       {kCountersText, Kind::Static, "", 7, 62, 186, 10, 0},
@@ -41,7 +43,8 @@ std::string CountersText(ExchangeCounters::Figures f) {
   return text;
 }
 
-TProbeWindow::TProbeWindow(ExchangeCounters& counters) : ui::Dialog(nullptr, RegisteredTemplate()), counters_(counters) {
+TProbeWindow::TProbeWindow(ExchangeCounters& counters)
+    : ui::Dialog(nullptr, RegisteredTemplate()), counters_(counters) {
   OnTimer([this](int id) {
     if (id == kRefreshTimer) Refresh();
   });

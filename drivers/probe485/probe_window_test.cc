@@ -54,7 +54,9 @@ TEST_F(ProbeWindowTest, TemplateIsTheDriversWindow) {
   EXPECT_EQ(find(kCountersText).kind, ui::Kind::Static);
   EXPECT_EQ(t.controls[0].kind, ui::Kind::Icon);
   EXPECT_EQ(t.controls[1].text,
-            "Pilote pour Vaisala mode RS 485\nD\xE9" "velopp\xE9" " initialement pour le modele HMT337.\n\n"
+            "Pilote pour Vaisala mode RS 485\nD\xE9"
+            "velopp\xE9"
+            " initialement pour le modele HMT337.\n\n"
             "Utilisez le fichier QR_Probe485.ini pour la configuration du pilote.");
 }
 

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "platform/profile.h"
-#include "platform/testing/temp_dir.h"
 #include "platform/testing/pty_line.h"
+#include "platform/testing/temp_dir.h"
 #include "ui/headless.h"
 #include "ui/message_box.h"
 #include "ui/testing/headless.h"

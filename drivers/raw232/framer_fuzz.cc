@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(framer.Room(), bytes.data(), n);
     bytes.remove_prefix(std::max<uint32_t>(n, 1));
     raw232::PassOutcome out = framer.Took(n, f);
-    if (out.publish && (out.publish->size() > raw232::Framer::kSize || out.publish->find('\0') != std::string::npos))
+    if (out.publish &&
+        (out.publish->size() > raw232::Framer::kSize || out.publish->find('\0') != std::string::npos))
       std::abort();
     if (f.crlf && out.publish && out.publish->find_first_of("\r\n") != std::string::npos) std::abort();
   }

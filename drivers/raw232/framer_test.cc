@@ -65,7 +65,10 @@ TEST(FramerTest, CrLfFraming) {
 TEST(FramerTest, LineFillingTheBufferIsDroppedUpToItsEndAndTheLineGoesOn) {
   Framer f;
   std::string longLine(Framer::kSize + 40, 'x');
-  Fed fed = Feed(f, {longLine.substr(0, 200), longLine.substr(200, 100), "", longLine.substr(300) + "\r\n", "", "OK\r\n", ""}, kCrLf);
+  Fed fed = Feed(f,
+                 {longLine.substr(0, 200), longLine.substr(200, 100), "", longLine.substr(300) + "\r\n", "",
+                  "OK\r\n", ""},
+                 kCrLf);
   EXPECT_EQ(fed.published, std::vector<std::string>{"OK"});
   EXPECT_EQ(f.Received(), 0u);
 }

@@ -14,8 +14,8 @@ constexpr uint32_t kPurgeAll =
 
 std::string LineErrorText(const std::string& program, uint32_t errors) {
   static const std::pair<uint32_t, const char*> kBits[] = {
-      {plat::CE_BREAK, "/BREAK"},     {plat::CE_FRAME, "/FRAME"},   {plat::CE_IOE, "/IOERROR"},
-      {plat::CE_MODE, "/MODE"},       {plat::CE_OVERRUN, "/OVERRUN"}, {plat::CE_RXOVER, "/RXOVER"},
+      {plat::CE_BREAK, "/BREAK"},       {plat::CE_FRAME, "/FRAME"},     {plat::CE_IOE, "/IOERROR"},
+      {plat::CE_MODE, "/MODE"},         {plat::CE_OVERRUN, "/OVERRUN"}, {plat::CE_RXOVER, "/RXOVER"},
       {plat::CE_RXPARITY, "/RXPARITY"}, {plat::CE_TXFULL, "/TXFULL"}};
   std::string line = program + ": RS232 ERROR-> ";
   for (auto [bit, text] : kBits)
@@ -100,9 +100,7 @@ Framing Line::CurrentFraming() {
   return Framing{crlf_, tcp_, static_cast<int32_t>(t_)};
 }
 
-bool Line::Connected() {
-  return socket_.Valid() || OpenLine(current_.mode, current_.tt, current_.nc);
-}
+bool Line::Connected() { return socket_.Valid() || OpenLine(current_.mode, current_.tt, current_.nc); }
 
 bool Line::Receive(char* buffer, uint32_t room, uint32_t* count) {
   std::lock_guard lock(mutex_);
@@ -111,9 +109,13 @@ bool Line::Receive(char* buffer, uint32_t room, uint32_t* count) {
   if (!Connected()) return false;
   switch (socket_.Receive(buffer, room, count)) {
     case plat::RecvStatus::Data:
-    case plat::RecvStatus::TimedOut: return true;
-    case plat::RecvStatus::Closed: socket_.Close(); return true;  // the next pass connects again
-    case plat::RecvStatus::Failed: break;
+    case plat::RecvStatus::TimedOut:
+      return true;
+    case plat::RecvStatus::Closed:
+      socket_.Close();
+      return true;  // the next pass connects again
+    case plat::RecvStatus::Failed:
+      break;
   }
   return false;
 }

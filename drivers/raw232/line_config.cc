@@ -26,7 +26,8 @@ void ParseMessage(std::string_view text, LineConfig* c) {
 bool IsTcpMode(std::string_view mode) { return Atoi(mode) != 0; }
 
 std::string ConfigFilePath(std::string_view folder, int sessionIndex) {
-  std::string name = sessionIndex == 0 ? "QR_raw232.inf" : "QR_raw232_" + std::to_string(sessionIndex) + ".inf";
+  std::string name =
+      sessionIndex == 0 ? "QR_raw232.inf" : "QR_raw232_" + std::to_string(sessionIndex) + ".inf";
   return std::string(folder) + name;
 }
 

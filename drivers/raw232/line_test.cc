@@ -50,7 +50,8 @@ TEST(LineErrorTextTest, FlagsInTheirOrder) {
   EXPECT_EQ(LineErrorText("/q/Raw232", 0), "/q/Raw232: RS232 ERROR-> ");
   EXPECT_EQ(LineErrorText("Raw232", 0x8000 | 0x0001 | 0x0010 | 0x0100),
             "Raw232: RS232 ERROR-> /BREAK/MODE/RXOVER/TXFULL");
-  EXPECT_EQ(LineErrorText("R", 0xFFFF), "R: RS232 ERROR-> /BREAK/FRAME/IOERROR/MODE/OVERRUN/RXOVER/RXPARITY/TXFULL");
+  EXPECT_EQ(LineErrorText("R", 0xFFFF),
+            "R: RS232 ERROR-> /BREAK/FRAME/IOERROR/MODE/OVERRUN/RXOVER/RXPARITY/TXFULL");
 }
 
 TEST(SerialLineTest, ThePortNamedOpensWithItsDefinition) {
@@ -136,9 +137,11 @@ TEST_F(TcpLineTest, ConnectsOnFirstUseAndCarriesBothWays) {
 
 TEST_F(TcpLineTest, ModesThatNeverConnect) {
   Line line;
-  for (const char* mode : {"127.0.0.1", "127.0.0.1.5:4001", "127.0.0.1:0", "127.0.0.1:70000", "10.0.0.1x:4001"})
+  for (const char* mode :
+       {"127.0.0.1", "127.0.0.1.5:4001", "127.0.0.1:0", "127.0.0.1:70000", "10.0.0.1x:4001"})
     EXPECT_FALSE(line.OpenLine(mode, 0, 0)) << mode;
-  std::string longMode = "127.000000000000000000000000000000000000000000.0.1:" + std::to_string(listener.Port());
+  std::string longMode =
+      "127.000000000000000000000000000000000000000000.0.1:" + std::to_string(listener.Port());
   ASSERT_GT(longMode.size(), kMaxTcpMode);
   EXPECT_FALSE(line.OpenLine(longMode, 0, 0));
   EXPECT_TRUE(line.OpenLine(Mode(), 0, 0));

@@ -41,7 +41,8 @@ bool Raw232::OpenDevice(std::string* parameter) {
   if (!OpenConfiguredLine()) return false;
   *parameter = line_.Current().mode;
   plat::StartThread([this] {
-    LinePump pump(line_, slot_, [this](const std::string& text) { Publish(text); }, plat::SystemClock());
+    LinePump pump(
+        line_, slot_, [this](const std::string& text) { Publish(text); }, plat::SystemClock());
     pump.Run();
   });
   return true;

@@ -15,9 +15,9 @@
 namespace relaycom {
 
 struct RelayTiming {
-  int32_t timeOutReply = 4;  // cycles without a reply before the channel is given up
-  int32_t maxErrTrame = 3;   // non-matching replies tolerated in a row
-  int32_t countRetry = 100;  // turns a channel in error is passed over
+  int32_t timeOutReply = 4;    // cycles without a reply before the channel is given up
+  int32_t maxErrTrame = 3;     // non-matching replies tolerated in a row
+  int32_t countRetry = 100;    // turns a channel in error is passed over
   int32_t speedRequest = 500;  // ms of pause per full turn of the ring
 };
 

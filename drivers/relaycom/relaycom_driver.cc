@@ -27,7 +27,10 @@ drv::DriverSettings RelaySettings() {
 // OpenV of a line variable; reports it when it does not exist.
 int OpenLineVariable(const std::string& name) {
   int id = OpenV(name.c_str());
-  if (id < 0) SetErrMess((name + " : Variable non trouv\xE9" "e").c_str());
+  if (id < 0)
+    SetErrMess((name + " : Variable non trouv\xE9"
+                       "e")
+                   .c_str());
   return id;
 }
 
@@ -55,9 +58,8 @@ bool Relaycom::OpenDevice(std::string* parameter) {
   if (n < 1 || n > kMaxRelayChannels) return SetErrMess(kCountText), false;
   Settings().channelCount = n;
   RelayTiming timing = ReadRelayTiming(RelayConfigPath(GetPath(7)));
-  ring_ = std::make_unique<RelayRing>(n, timing, [this](const std::string& request) {
-    SetV(tx_, request.c_str(), true, 0, 0);
-  });
+  ring_ = std::make_unique<RelayRing>(
+      n, timing, [this](const std::string& request) { SetV(tx_, request.c_str(), true, 0, 0); });
   relayThread_ = plat::StartThread([this] { RelayThread(); });
   return relayThread_ != 0 && SetVNotify(rx_, true, &relayThread_);
 }
@@ -81,7 +83,9 @@ int32_t Relaycom::ReadChannel(int channel, char* value) {
   return state;
 }
 
-bool Relaycom::ApplyChannelParams(int channel, const char* params) { return ring_->ApplyParams(channel, params); }
+bool Relaycom::ApplyChannelParams(int channel, const char* params) {
+  return ring_->ApplyParams(channel, params);
+}
 
 void Relaycom::ShowDriverWindow() { drivercore::ShowInformationWindow(); }
 

@@ -13,24 +13,20 @@ TEST(FindReading, SignThreeDigitsCommaTwoDigitsAndABlank) {
     std::optional<float> reading;
   };
   const Case cases[] = {
-      {"+023,45 ", 23.45f},
-      {"-005,20 ", -5.2f},
-      {"+000,00 ", 0.0f},               // a true zero
-      {"+000,05 ", 0.05f},
-      {"+999,99 ", 999.99f},
-      {"xx+023,45 yy", 23.45f},         // noise around it is ignored
-      {"3,45 +023,46 +0", 23.46f},      // a stream caught in the middle of a reading
-      {"-005,20 +023,45 ", 23.45f},     // the first "+" goes before any "-"
-      {"+023,4", std::nullopt},         // incomplete: the rest may come
-      {"+023,45", std::nullopt},        // the blank has not come yet
-      {"+23,45 ", std::nullopt},        // two digits before the comma
-      {"+023.45 ", std::nullopt},       // a point instead of the comma
-      {"+023,45x", std::nullopt},       // no blank after it
-      {"+0a3,45 ", std::nullopt},       // damaged digits
-      {"+0 0,00 ", std::nullopt},
-      {"+000,0x ", std::nullopt},
-      {"", std::nullopt},
-      {"023,45 ", std::nullopt},        // no sign
+      {"+023,45 ", 23.45f},         {"-005,20 ", -5.2f},
+      {"+000,00 ", 0.0f},  // a true zero
+      {"+000,05 ", 0.05f},          {"+999,99 ", 999.99f},
+      {"xx+023,45 yy", 23.45f},      // noise around it is ignored
+      {"3,45 +023,46 +0", 23.46f},   // a stream caught in the middle of a reading
+      {"-005,20 +023,45 ", 23.45f},  // the first "+" goes before any "-"
+      {"+023,4", std::nullopt},      // incomplete: the rest may come
+      {"+023,45", std::nullopt},     // the blank has not come yet
+      {"+23,45 ", std::nullopt},     // two digits before the comma
+      {"+023.45 ", std::nullopt},    // a point instead of the comma
+      {"+023,45x", std::nullopt},    // no blank after it
+      {"+0a3,45 ", std::nullopt},    // damaged digits
+      {"+0 0,00 ", std::nullopt},   {"+000,0x ", std::nullopt},
+      {"", std::nullopt},           {"023,45 ", std::nullopt},  // no sign
   };
   for (const auto& c : cases) {
     std::optional<float> got = FindReading(c.bytes);

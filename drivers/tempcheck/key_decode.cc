@@ -8,10 +8,10 @@ namespace tempcheck {
 
 const std::array<ChannelKey, kChannels> kChannelKeys = {{
     {"Temper_V", "Tmoyen="}, {"Humid_V", "Hmoyen="}, {"HomogT", "HomogT="}, {"HomogH", "HomogH="},
-    {"TRosee", "TRosee="},   {"cT1", "T1="},         {"cT2", "T2="},         {"cT3", "T3="},
-    {"cT4", "T4="},          {"cT5", "T5="},         {"cT6", "T6="},         {"cT7", "T7="},
-    {"cT8", "T8="},          {"cT9", "T9="},         {"cT10", "T10="},       {"cT11", "T11="},
-    {"cT12", "T12="},        {"cT13", "T13="},       {"cT14", "T14="},       {"cT15", "T15="},
+    {"TRosee", "TRosee="},   {"cT1", "T1="},         {"cT2", "T2="},        {"cT3", "T3="},
+    {"cT4", "T4="},          {"cT5", "T5="},         {"cT6", "T6="},        {"cT7", "T7="},
+    {"cT8", "T8="},          {"cT9", "T9="},         {"cT10", "T10="},      {"cT11", "T11="},
+    {"cT12", "T12="},        {"cT13", "T13="},       {"cT14", "T14="},      {"cT15", "T15="},
 }};
 
 namespace {

@@ -12,7 +12,8 @@ namespace {
 using Texts = std::vector<std::string>;
 
 constexpr const char* kMeans = "Tmoyen=23.40, Hmoyen=45.1, HomogT=0.3, HomogH=1.2, TRosee=10.9\r\n";
-constexpr const char* kFirstNine = "T1=21.1, T2=21.2, T3=21.3, T4=21.4, T5=21.5, T6=21.6, T7=21.7, T8=21.8, T9=21.9\r\n";
+constexpr const char* kFirstNine =
+    "T1=21.1, T2=21.2, T3=21.3, T4=21.4, T5=21.5, T6=21.6, T7=21.7, T8=21.8, T9=21.9\r\n";
 constexpr const char* kLastSix = "T10=22.0, T11=22.1, T12=22.2, T13=22.3, T14=22.4, T15=22.5\r\n";
 
 class TempcheckDialogueTest : public ::testing::Test {

@@ -17,7 +17,8 @@ drv::DriverSettings ReferenceSettings() {
 
 const drv::PortChoiceRule kReferencePorts = {"9600,N,8,1", false, 4, false, true, true, nullptr};
 
-TempcheckVars::TempcheckVars() : CalibrationVars(kFailureText, "Etalon Tempcheck : nouvel essai (Marche_Arret)") {}
+TempcheckVars::TempcheckVars()
+    : CalibrationVars(kFailureText, "Etalon Tempcheck : nouvel essai (Marche_Arret)") {}
 
 void TempcheckVars::TellCalibration(const char* text) {
   int calibration = OpenV("Calibration");

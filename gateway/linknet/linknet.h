@@ -9,8 +9,8 @@
 namespace linknet {
 
 // Exit codes.
-constexpr int kExitDone = 0;      // no remote computer, no tick event, or "CloseAll"
-constexpr int kExitNoLink = 1;    // the link could not be set up
+constexpr int kExitDone = 0;    // no remote computer, no tick event, or "CloseAll"
+constexpr int kExitNoLink = 1;  // the link could not be set up
 constexpr int kExitLinkLost = 10;
 constexpr int kExitManagerEnded = 1;  // the variable manager ended while the client ran
 
@@ -63,7 +63,7 @@ class Client {
 
   std::string remote_;
   bool french_;
-  std::mutex lock_;  // the client lock: one exchange on the pipe at a time
+  std::mutex lock_;                   // the client lock: one exchange on the pipe at a time
   std::atomic<bool> failing_{false};  // the error box of a failure is up
   plat::Pipe pipe_;
   uint32_t mainThread_ = 0;

@@ -6,9 +6,9 @@
 
 #include "gateway/gateway.h"
 #include "gateway/linknet/linknet.h"
-#include "platform/process.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/process.h"
 #include "platform/thread_queue.h"
 #include "platform/threads.h"
 #include "ui/message_box.h"
@@ -83,8 +83,7 @@ void Client::ApplyListRecord(const VarRecord& rec) {
     return;
   }
   index = SearchV(name.c_str());
-  if (SharedFlag(index) && gateway::RecordValueDiffers(index, rec))
-    gateway::WriteRecordValue(index, rec);
+  if (SharedFlag(index) && gateway::RecordValueDiffers(index, rec)) gateway::WriteRecordValue(index, rec);
 }
 
 void Client::ApplyChangeRecord(const VarRecord& rec) {
@@ -100,8 +99,7 @@ void Client::ApplyChangeRecord(const VarRecord& rec) {
   }
   if (index < 0) return;
   if (!IsModuleCreateVar(index)) {
-    if (SharedFlag(index) && gateway::RecordValueDiffers(index, rec))
-      gateway::WriteRecordValue(index, rec);
+    if (SharedFlag(index) && gateway::RecordValueDiffers(index, rec)) gateway::WriteRecordValue(index, rec);
     return;
   }
   if (removed) {

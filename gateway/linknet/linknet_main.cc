@@ -15,7 +15,6 @@ int main(int argc, char** argv) {
   bool french = linknet::IsFrench(GetLang());
   std::string remote = linknet::RemoteFromCommandLine(line);
   if (remote.empty())
-    linknet::ShowBoxAndExit(linknet::MessageText(linknet::Text::NoRemote, french), "",
-                            linknet::kExitDone);
+    linknet::ShowBoxAndExit(linknet::MessageText(linknet::Text::NoRemote, french), "", linknet::kExitDone);
   linknet::Client(remote, french).Run();
 }

@@ -23,7 +23,8 @@ std::string RemoteFromCommandLine(const std::string& line) {
 const char* MessageText(Text t, bool french) {
   // French identifiers 100 to 104, English 200 to 204.
   static const char* const kFrench[] = {
-      "Ordinateur distant non d\xe9" "fini.\nUtiliser le param\xe8tre LINKNET=nomordinateur",
+      "Ordinateur distant non d\xe9"
+      "fini.\nUtiliser le param\xe8tre LINKNET=nomordinateur",
       "Environnement Quorrel-Systeme non initialis\xe9",
       ": La communication ne peut \xeatre \xe9tablie",
       ": Pas de r\xe9ponse",

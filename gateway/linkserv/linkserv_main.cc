@@ -115,14 +115,11 @@ int main(int argc, char** argv) {
   }
   plat::PipeError err = plat::PipeError::None;
   std::string path = std::string("\\\\.\\pipe\\") + gateway::kPipeName;
-  std::unique_ptr<plat::PipeServer> server =
-      plat::PipeServer::Create(path, gateway::kPipeInstances, &err);
-  if (!server)
-    PipeNotCreated(plat::PipeErrorText(err) + " (error " + std::to_string(int(err)) + ")");
+  std::unique_ptr<plat::PipeServer> server = plat::PipeServer::Create(path, gateway::kPipeInstances, &err);
+  if (!server) PipeNotCreated(plat::PipeErrorText(err) + " (error " + std::to_string(int(err)) + ")");
   WriteTestNetServ(true);
   AddJournal(0, "Linkserv: gateway pipe VOXWIN ready", false);
-  for (int i = 0; i < gateway::kPipeInstances; ++i)
-    std::thread(ConnectionThread, server.get(), i).detach();
+  for (int i = 0; i < gateway::kPipeInstances; ++i) std::thread(ConnectionThread, server.get(), i).detach();
   if (closeAll < 0) {
     for (;;) pause();
   }

@@ -82,8 +82,9 @@ bool Proc::ReadLine(std::string* line, int timeoutMs) {
       pending_.erase(0, nl + 1);
       return true;
     }
-    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                       until - std::chrono::steady_clock::now()).count());
+    int left =
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+                .count());
     pollfd p{out_, POLLIN, 0};
     if (out_ < 0 || left <= 0 || poll(&p, 1, left) <= 0) return false;
     char buf[4096];
@@ -117,9 +118,12 @@ TestPc::~TestPc() {
 }
 
 std::vector<std::string> TestPc::Env(const std::vector<std::string>& extra) const {
-  std::vector<std::string> own{"QR_INSTANCE=" + instance_, "QR_RUNTIME_DIR=" + folder_ + "/run",
-                               "QR_CONFIG_DIR=" + ConfigDir(), "QR_COMPUTERNAME=" + name_,
-                               "QR_UI=headless", "QR_UI_LOG=" + UiLog()};
+  std::vector<std::string> own{"QR_INSTANCE=" + instance_,
+                               "QR_RUNTIME_DIR=" + folder_ + "/run",
+                               "QR_CONFIG_DIR=" + ConfigDir(),
+                               "QR_COMPUTERNAME=" + name_,
+                               "QR_UI=headless",
+                               "QR_UI_LOG=" + UiLog()};
   own.insert(own.begin(), extra.begin(), extra.end());  // the first of a name wins below
   auto key = [](const std::string& v) { return v.substr(0, v.find('=') + 1); };
   std::vector<std::string> env;
@@ -146,7 +150,8 @@ void TestPc::Network(const std::vector<TestPc*>& all, const std::string& extraSe
   for (const TestPc* pc : all) ini << pc->name_ << "=" << pc->address_ << ":" << port_ << "\n";
   // The first of a key wins: the extra settings go before the defaults. A log-on may be slow
   // on a busy machine, so its time limit stays generous unless a test says otherwise.
-  ini << "[Server]\n" << extraServerSettings << "Listen=" << address_ << ":" << port_
+  ini << "[Server]\n"
+      << extraServerSettings << "Listen=" << address_ << ":" << port_
       << "\nLogonTimeoutMs=10000\nFailDelayMs=50\n"
       << "[Client]\nConnectTimeoutMs=2000\nIoTimeoutMs=5000\n";
 }
@@ -155,8 +160,8 @@ bool TestPc::StartManager(int maxVar, int tickMs) {
   std::string ini = folder_ + "/chanmgrd.ini";
   std::ofstream(ini) << "[Table]\nMaxVar=" << maxVar << "\nSweepPeriod=50\n"
                      << "[Events]\nPeriod500=" << tickMs << "\nPeriod501=" << tickMs
-                     << "\nPeriod100=20\n[Paths]\nPath0=" << folder_ << "/settings\nPath2="
-                     << folder_ << "/regul\nPath3=" << folder_ << "/prog\nPath7=" << folder_
+                     << "\nPeriod100=20\n[Paths]\nPath0=" << folder_ << "/settings\nPath2=" << folder_
+                     << "/regul\nPath3=" << folder_ << "/prog\nPath7=" << folder_
                      << "/drivers\n[Journal]\nFile=" << folder_ << "/journal.txt\n";
   manager_ = Start("chanmgrd", {"--config", ini});
   // Ready once a fresh agent finds the table (one that started too early is replaced).
@@ -223,9 +228,7 @@ Proc TestPc::Start(const std::string& program, const std::vector<std::string>& a
   return p;
 }
 
-std::string TestPc::StderrOf(const std::string& program) const {
-  return folder_ + "/" + program + ".stderr";
-}
+std::string TestPc::StderrOf(const std::string& program) const { return folder_ + "/" + program + ".stderr"; }
 
 std::string TestPc::Agent(const std::string& command) {
   if (!agent_.Running()) agent_ = Start("gw_agent", {}, true);

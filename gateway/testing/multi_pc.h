@@ -54,11 +54,10 @@ class TestPc {
   bool StartManager(int maxVar = 2048, int tickMs = 50);
   void StopManager();
   // A program of build/bin (or test-bin) with this PC's environment; stderr goes to a file of
-  // the PC's folder, named after the program (StderrOf), and so does stdout without pipes. Windows and boxes are headless and
-  // logged to UiLog() unless env ("NAME=value" entries, which win) says otherwise.
-  Proc Start(const std::string& program, const std::vector<std::string>& args = {},
-             bool pipes = false, const std::string& stdinText = "",
-             const std::vector<std::string>& env = {});
+  // the PC's folder, named after the program (StderrOf), and so does stdout without pipes. Windows and boxes
+  // are headless and logged to UiLog() unless env ("NAME=value" entries, which win) says otherwise.
+  Proc Start(const std::string& program, const std::vector<std::string>& args = {}, bool pipes = false,
+             const std::string& stdinText = "", const std::vector<std::string>& env = {});
   std::string StderrOf(const std::string& program) const;
   std::string UiLog() const { return folder_ + "/ui.log"; }
   // One command of the agent that plays this PC's programs (started on first use).

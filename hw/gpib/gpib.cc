@@ -64,10 +64,9 @@ class NoBoardLibrary : public ThreadStatusLibrary {
 }  // namespace detail
 
 long long TimeoutMicros(int code) {
-  static constexpr long long kMicros[] = {
-      0,          10,          30,           100,          300,          1000,
-      3000,       10000,       30000,        100000,       300000,       1000000,
-      3000000,    10000000,    30000000,     100000000,    300000000,    1000000000};
+  static constexpr long long kMicros[] = {0,       10,       30,       100,       300,       1000,
+                                          3000,    10000,    30000,    100000,    300000,    1000000,
+                                          3000000, 10000000, 30000000, 100000000, 300000000, 1000000000};
   if (code < 0 || code >= static_cast<int>(std::size(kMicros))) return -1;
   return kMicros[code];
 }
@@ -83,13 +82,17 @@ Setting ParseSetting(std::string_view text) {
 
 std::unique_ptr<Library> MakeLibrary(const Setting& setting) {
   switch (setting.kind) {
-    case Setting::LinuxGpib: return detail::MakeLinuxGpib(setting.path);
-    case Setting::Simulated: return detail::MakeSimulated(setting.path);
-    case Setting::None: return std::make_unique<detail::NoBoardLibrary>("");
-    case Setting::Invalid: break;
+    case Setting::LinuxGpib:
+      return detail::MakeLinuxGpib(setting.path);
+    case Setting::Simulated:
+      return detail::MakeSimulated(setting.path);
+    case Setting::None:
+      return std::make_unique<detail::NoBoardLibrary>("");
+    case Setting::Invalid:
+      break;
   }
-  return std::make_unique<detail::NoBoardLibrary>(
-      "QR_GPIB=" + setting.path + " is none of lib:FILE, sim:SOCKET or none: no board");
+  return std::make_unique<detail::NoBoardLibrary>("QR_GPIB=" + setting.path +
+                                                  " is none of lib:FILE, sim:SOCKET or none: no board");
 }
 
 Library& SystemLibrary() {

@@ -32,13 +32,13 @@ constexpr int TIMO = 0x4000;  // time-out
 constexpr int ERR = 0x8000;   // the call failed; iberr tells why
 
 // Error codes (iberr) when ERR is set.
-constexpr int EDVR = 0;   // no such board, library missing, bad descriptor
+constexpr int EDVR = 0;  // no such board, library missing, bad descriptor
 constexpr int ECIC = 1;
 constexpr int ENOL = 2;
 constexpr int EADR = 3;
-constexpr int EARG = 4;   // bad argument
+constexpr int EARG = 4;  // bad argument
 constexpr int ESAC = 5;
-constexpr int EABO = 6;   // I/O aborted (time-out)
+constexpr int EABO = 6;  // I/O aborted (time-out)
 constexpr int ENEB = 7;
 constexpr int EOIP = 10;
 constexpr int ECAP = 11;

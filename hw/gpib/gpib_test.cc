@@ -83,8 +83,8 @@ TEST(GpibWire, RequestsAndRepliesSurviveTheWire) {
 
 TEST(GpibWire, MalformedInputIsRefused) {
   sim::Request r;
-  EXPECT_FALSE(sim::DecodeRequest(std::string(12, '\1'), &r));         // too short
-  EXPECT_FALSE(sim::DecodeRequest(std::string(13, '\0'), &r));         // op 0
+  EXPECT_FALSE(sim::DecodeRequest(std::string(12, '\1'), &r));           // too short
+  EXPECT_FALSE(sim::DecodeRequest(std::string(13, '\0'), &r));           // op 0
   EXPECT_FALSE(sim::DecodeRequest("\x0A" + std::string(12, '\0'), &r));  // op beyond ibwrt
   sim::Reply p;
   EXPECT_FALSE(sim::DecodeReply(std::string(19, '\0'), &p));

@@ -37,7 +37,9 @@ class SimulatedLibrary : public ThreadStatusLibrary {
     return r.result;
   }
   int ibonl(int ud, int v) override { return Call({Op::Onl, ud, v, 0, {}}).result; }
-  int ibconfig(int ud, int option, int value) override { return Call({Op::Config, ud, option, value, {}}).result; }
+  int ibconfig(int ud, int option, int value) override {
+    return Call({Op::Config, ud, option, value, {}}).result;
+  }
   int ibwait(int ud, int mask) override { return Call({Op::Wait, ud, mask, 0, {}}).result; }
   int ibeos(int ud, int v) override { return Call({Op::Eos, ud, v, 0, {}}).result; }
   int ibrd(int ud, void* buffer, long count) override {

@@ -36,7 +36,8 @@ struct State {
     if (chosen) return;
     chosen = true;
     choice = portio::ChooseBackend(std::getenv("QR_PORTIO"));
-    if (choice.kind == portio::BackendChoice::Simulated) card = portio::SimCard::Open(choice.card, &cardError);
+    if (choice.kind == portio::BackendChoice::Simulated)
+      card = portio::SimCard::Open(choice.card, &cardError);
   }
   // The range of a valid handle holding offset, or null.
   Range* Find(int handle, uint32_t offset) {
@@ -102,8 +103,10 @@ void OutPortB(int handle, uint32_t offset, uint8_t value) {
   std::lock_guard guard(s.lock);
   Range* r = s.Find(handle, offset);
   if (!r) return;
-  if (s.Simulated()) s.card->Write(r->base + offset, value);
-  else portio::RawOut(r->base + offset, value);
+  if (s.Simulated())
+    s.card->Write(r->base + offset, value);
+  else
+    portio::RawOut(r->base + offset, value);
 }
 
 uint8_t InPortB(int handle, uint32_t offset) {

@@ -86,9 +86,7 @@ void SimCard::Write(uint32_t port, uint8_t value) {
   }
 }
 
-uint8_t SimCard::Read(uint32_t port) {
-  return static_cast<uint8_t>(L().ports[port].fetch_or(kUsed) >> 16);
-}
+uint8_t SimCard::Read(uint32_t port) { return static_cast<uint8_t>(L().ports[port].fetch_or(kUsed) >> 16); }
 
 void SimCard::SetInput(uint32_t port, uint8_t value) {
   uint32_t old = L().ports[port].load();

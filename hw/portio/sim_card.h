@@ -25,8 +25,8 @@ struct LoggedWrite {
 struct PortState {
   uint32_t port;
   bool written;
-  uint8_t last;  // the last byte written, when written
-  uint8_t input; // what the port reads
+  uint8_t last;   // the last byte written, when written
+  uint8_t input;  // what the port reads
 };
 
 class SimCard {

@@ -20,7 +20,7 @@ constexpr size_t kAltStackSize = 64 * 1024;
 std::atomic<CrashCallback> gCallback{nullptr};
 std::atomic<pid_t> gReporter{0};  // the thread reporting a crash
 std::atomic<int> gFirstSignal{0};
-int gPipe[2] = {-1, -1};   // backtrace_symbols_fd writes here; the handler reads it back
+int gPipe[2] = {-1, -1};  // backtrace_symbols_fd writes here; the handler reads it back
 char gBacktrace[16384];
 char gReason[512];
 // The calling thread's alternate stack; given back when the thread ends, so that threads that
@@ -39,12 +39,18 @@ thread_local AltStack tAltStack;
 
 const char* SignalReason(int sig) {
   switch (sig) {
-    case SIGSEGV: return "segmentation fault";
-    case SIGBUS: return "bus error";
-    case SIGFPE: return "arithmetic exception";
-    case SIGILL: return "illegal instruction";
-    case SIGABRT: return "abort";
-    default: return "signal";
+    case SIGSEGV:
+      return "segmentation fault";
+    case SIGBUS:
+      return "bus error";
+    case SIGFPE:
+      return "arithmetic exception";
+    case SIGILL:
+      return "illegal instruction";
+    case SIGABRT:
+      return "abort";
+    default:
+      return "signal";
   }
 }
 
@@ -56,7 +62,8 @@ const char* CollectBacktrace() {
   if (gPipe[1] >= 0) {
     backtrace_symbols_fd(frames, n, gPipe[1]);
     ssize_t r;
-    while (len < sizeof gBacktrace - 1 && (r = read(gPipe[0], gBacktrace + len, sizeof gBacktrace - 1 - len)) > 0)
+    while (len < sizeof gBacktrace - 1 &&
+           (r = read(gPipe[0], gBacktrace + len, sizeof gBacktrace - 1 - len)) > 0)
       len += static_cast<size_t>(r);
   }
   gBacktrace[len] = '\0';

@@ -41,8 +41,8 @@ std::optional<Entry> StatEntry(int dirfd, const char* path, std::string name) {
   e.info.size = sx.stx_size;
   e.info.lastWriteTime = FromStatx(sx.stx_mtime);
   FileTime changed = FromStatx(sx.stx_ctime);
-  e.info.creationTime = (sx.stx_mask & STATX_BTIME) ? FromStatx(sx.stx_btime)
-                                                    : std::min(e.info.lastWriteTime, changed);
+  e.info.creationTime =
+      (sx.stx_mask & STATX_BTIME) ? FromStatx(sx.stx_btime) : std::min(e.info.lastWriteTime, changed);
   uint32_t a = 0;
   if (S_ISDIR(sx.stx_mode)) a |= kAttrDirectory;
   if ((sx.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) a |= kAttrReadOnly;
@@ -101,8 +101,8 @@ bool MatchFrom(std::string_view p, std::string_view n) {
 int CreateTempBeside(const std::string& target, std::string& tempPath) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = DirName(target) + "/." + BaseName(target) + ".tmp" + std::to_string(getpid()) +
-               "_" + std::to_string(counter++);
+    tempPath = DirName(target) + "/." + BaseName(target) + ".tmp" + std::to_string(getpid()) + "_" +
+               std::to_string(counter++);
     int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -239,9 +239,7 @@ std::optional<FileInfo> GetFileInfo(std::string_view path) {
   return e->info;
 }
 
-bool FileExists(std::string_view path) {
-  return access(NativePath(path).c_str(), F_OK) == 0;
-}
+bool FileExists(std::string_view path) { return access(NativePath(path).c_str(), F_OK) == 0; }
 
 bool IsDirectory(std::string_view path) {
   auto i = GetFileInfo(path);
@@ -291,7 +289,8 @@ bool CopyFileImpl(std::string_view from, std::string_view to, bool failIfExists,
   std::string src = NativePath(from), dst = NativePath(to);
   int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  struct stat ss {}, ds {};
+  struct stat ss {
+  }, ds{};
   bool ok = fstat(in, &ss) == 0 && S_ISREG(ss.st_mode);
   if (ok && stat(dst.c_str(), &ds) == 0) {
     bool same = ds.st_dev == ss.st_dev && ds.st_ino == ss.st_ino;
@@ -299,8 +298,8 @@ bool CopyFileImpl(std::string_view from, std::string_view to, bool failIfExists,
   }
   ok = ok && ReplaceFile(dst, [&](int out) {
          timespec times[2] = {ss.st_atim, ss.st_mtim};
-         return CopyContents(in, out) && fchmod(out, ss.st_mode & 07777) == 0 &&
-                futimens(out, times) == 0 && (!sync || fsync(out) == 0);
+         return CopyContents(in, out) && fchmod(out, ss.st_mode & 07777) == 0 && futimens(out, times) == 0 &&
+                (!sync || fsync(out) == 0);
        });
   close(in);
   return ok;
@@ -386,8 +385,7 @@ std::string GetCurrentDirectory() {
 
 bool SetCurrentDirectory(std::string_view path) { return chdir(NativePath(path).c_str()) == 0; }
 
-std::optional<std::string> SearchPath(std::string_view dirs, std::string_view name,
-                                      std::string_view ext) {
+std::optional<std::string> SearchPath(std::string_view dirs, std::string_view name, std::string_view ext) {
   std::string file = NativePath(name);
   if (!ext.empty() && BaseName(file).find('.') == std::string::npos) file += ext;
   if (!file.empty() && file[0] == '/') return RegularFileAt(file) ? std::optional(file) : std::nullopt;

@@ -14,8 +14,8 @@ std::string Sanitized(const char* raw) {
   std::string out;
   for (const char* p = raw; *p; ++p) {
     char c = *p;
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '_' || c == '.' || c == '-';
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '.' || c == '-';
     if (ok) out += c;
   }
   return out.empty() ? "default" : out;

@@ -22,15 +22,13 @@ struct LcidName {
 
 // The first entry of a language is its main locale.
 constexpr LcidName kLcids[] = {
-    {1033, "en_US"}, {2057, "en_GB"}, {3081, "en_AU"}, {4105, "en_CA"}, {6153, "en_IE"},
-    {1036, "fr_FR"}, {2060, "fr_BE"}, {3084, "fr_CA"}, {4108, "fr_CH"}, {5132, "fr_LU"},
-    {1031, "de_DE"}, {2055, "de_CH"}, {3079, "de_AT"}, {4103, "de_LU"},
-    {1040, "it_IT"}, {2064, "it_CH"}, {1034, "es_ES"}, {3082, "es_ES"}, {2058, "es_MX"},
-    {1043, "nl_NL"}, {2067, "nl_BE"}, {2070, "pt_PT"}, {1046, "pt_BR"},
-    {1030, "da_DK"}, {1053, "sv_SE"}, {1044, "nb_NO"}, {1035, "fi_FI"}, {1045, "pl_PL"},
-    {1029, "cs_CZ"}, {1051, "sk_SK"}, {1038, "hu_HU"}, {1048, "ro_RO"}, {1050, "hr_HR"},
-    {1060, "sl_SI"}, {1032, "el_GR"}, {1055, "tr_TR"}, {1049, "ru_RU"}, {1058, "uk_UA"},
-    {1041, "ja_JP"}, {1042, "ko_KR"}, {2052, "zh_CN"}, {1028, "zh_TW"},
+    {1033, "en_US"}, {2057, "en_GB"}, {3081, "en_AU"}, {4105, "en_CA"}, {6153, "en_IE"}, {1036, "fr_FR"},
+    {2060, "fr_BE"}, {3084, "fr_CA"}, {4108, "fr_CH"}, {5132, "fr_LU"}, {1031, "de_DE"}, {2055, "de_CH"},
+    {3079, "de_AT"}, {4103, "de_LU"}, {1040, "it_IT"}, {2064, "it_CH"}, {1034, "es_ES"}, {3082, "es_ES"},
+    {2058, "es_MX"}, {1043, "nl_NL"}, {2067, "nl_BE"}, {2070, "pt_PT"}, {1046, "pt_BR"}, {1030, "da_DK"},
+    {1053, "sv_SE"}, {1044, "nb_NO"}, {1035, "fi_FI"}, {1045, "pl_PL"}, {1029, "cs_CZ"}, {1051, "sk_SK"},
+    {1038, "hu_HU"}, {1048, "ro_RO"}, {1050, "hr_HR"}, {1060, "sl_SI"}, {1032, "el_GR"}, {1055, "tr_TR"},
+    {1049, "ru_RU"}, {1058, "uk_UA"}, {1041, "ja_JP"}, {1042, "ko_KR"}, {2052, "zh_CN"}, {1028, "zh_TW"},
 };
 
 constexpr uint32_t kDefaultLcid = 1033;

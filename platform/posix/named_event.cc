@@ -38,7 +38,8 @@ constexpr const char* kEventsLock = "events.lock";
 std::string EventShmName(const std::string& name) {
   std::string object = "ev.";
   for (unsigned char c : name) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
     char hex[4];
     std::snprintf(hex, sizeof hex, "_%02X", c);
     object += plain ? std::string(1, static_cast<char>(c)) : std::string(hex);
@@ -46,9 +47,7 @@ std::string EventShmName(const std::string& name) {
   return ShmName(object);
 }
 
-posix::ShmMap MapOf(NamedEvent::Shared* s) {
-  return posix::ShmMap{s, sizeof(NamedEvent::Shared), 0};
-}
+posix::ShmMap MapOf(NamedEvent::Shared* s) { return posix::ShmMap{s, sizeof(NamedEvent::Shared), 0}; }
 
 bool CreatorAlive(const NamedEvent::Shared* s) {
   return posix::ProcessStartTime(s->creatorPid) == s->creatorStart;

@@ -8,7 +8,7 @@ namespace plat {
 struct Pipe::Impl {
   std::unique_ptr<pipeimpl::Stream> stream;
   ReadMode mode = ReadMode::Message;
-  uint64_t left = 0;      // bytes of the current message not read yet
+  uint64_t left = 0;       // bytes of the current message not read yet
   bool inMessage = false;  // a message header has been read and its bytes not all taken
   int instance = 0;
 };
@@ -54,8 +54,7 @@ bool Pipe::Read(void* buf, size_t size, size_t* got) {
   while (!p.inMessage) {
     uint8_t head[4];
     if (!pipeimpl::RecvExact(*p.stream, head, 4)) return error_ = StreamFailure(*p.stream), false;
-    p.left = uint64_t(head[0]) | uint64_t(head[1]) << 8 | uint64_t(head[2]) << 16 |
-             uint64_t(head[3]) << 24;
+    p.left = uint64_t(head[0]) | uint64_t(head[1]) << 8 | uint64_t(head[2]) << 16 | uint64_t(head[3]) << 24;
     p.inMessage = true;
     // A byte-mode read gives data, not message boundaries: it skips empty messages.
     if (p.left == 0 && p.mode == ReadMode::Message) {
@@ -82,13 +81,11 @@ bool Pipe::Read(void* buf, size_t size, size_t* got) {
 
 bool Pipe::Write(const void* data, size_t size) {
   if (!impl_) return error_ = PipeError::InvalidFunction, false;
-  if (!pipeimpl::SendFrame(*impl_->stream, data, size))
-    return error_ = StreamFailure(*impl_->stream), false;
+  if (!pipeimpl::SendFrame(*impl_->stream, data, size)) return error_ = StreamFailure(*impl_->stream), false;
   return true;
 }
 
-bool Pipe::Transact(const void* request, size_t requestSize, void* reply, size_t replySize,
-                    size_t* got) {
+bool Pipe::Transact(const void* request, size_t requestSize, void* reply, size_t replySize, size_t* got) {
   *got = 0;
   if (!impl_ || impl_->mode != ReadMode::Message || impl_->inMessage)
     return error_ = PipeError::InvalidFunction, false;
@@ -111,7 +108,8 @@ std::string PipeErrorText(PipeError e, bool french) {
       {PipeError::None, "The operation completed successfully.", "L'op\xe9ration a r\xe9ussi."},
       {PipeError::InvalidFunction, "Incorrect function.", "Fonction incorrecte."},
       {PipeError::FileNotFound, "The system cannot find the file specified.",
-       "Le fichier sp\xe9" "cifi\xe9 est introuvable."},
+       "Le fichier sp\xe9"
+       "cifi\xe9 est introuvable."},
       {PipeError::AccessDenied, "Access is denied.", "Acc\xe8s refus\xe9."},
       {PipeError::BadNetPath, "The network path was not found.",
        "Le chemin r\xe9seau n'a pas \xe9t\xe9 trouv\xe9."},
@@ -121,17 +119,22 @@ std::string PipeErrorText(PipeError e, bool french) {
       {PipeError::InvalidName, "The filename, directory name, or volume label syntax is incorrect.",
        "La syntaxe du nom de fichier, de r\xe9pertoire ou de volume est incorrecte."},
       {PipeError::PipeBusy, "All pipe instances are busy.",
-       "Toutes les instances de canaux de communication sont occup\xe9" "es."},
-      {PipeError::MoreData, "More data is available.", "Des donn\xe9" "es suppl\xe9mentaires sont disponibles."},
+       "Toutes les instances de canaux de communication sont occup\xe9"
+       "es."},
+      {PipeError::MoreData, "More data is available.",
+       "Des donn\xe9"
+       "es suppl\xe9mentaires sont disponibles."},
       {PipeError::LogonFailure, "The user name or password is incorrect.",
        "Le nom d'utilisateur ou le mot de passe est incorrect."},
-      {PipeError::TrustFailure,
-       "The server's certificate is not the one trusted for this computer.",
+      {PipeError::TrustFailure, "The server's certificate is not the one trusted for this computer.",
        "Le certificat du serveur n'est pas celui approuv\xe9 pour cet ordinateur."},
       {PipeError::ProtocolError, "The remote procedure call failed.",
-       "L'appel de proc\xe9" "dure distante a \xe9" "chou\xe9."},
+       "L'appel de proc\xe9"
+       "dure distante a \xe9"
+       "chou\xe9."},
       {PipeError::AddressInUse, "Only one usage of each socket address is normally permitted.",
-       "Une seule utilisation de chaque adresse de socket est habituellement autoris\xe9" "e."},
+       "Une seule utilisation de chaque adresse de socket est habituellement autoris\xe9"
+       "e."},
   };
   for (const Text& t : kTexts)
     if (t.e == e) return french ? t.fr : t.en;

@@ -50,19 +50,17 @@ bool ValidUser(std::string_view u) {
   return true;
 }
 
-Bytes Pbkdf2(const uint8_t* pass, size_t passLen, const uint8_t* salt, size_t saltLen,
-             uint32_t iterations) {
+Bytes Pbkdf2(const uint8_t* pass, size_t passLen, const uint8_t* salt, size_t saltLen, uint32_t iterations) {
   Bytes out(kKey);
-  PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(pass), int(passLen), salt, int(saltLen),
-                    int(iterations), EVP_sha256(), int(kKey), out.data());
+  PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(pass), int(passLen), salt, int(saltLen), int(iterations),
+                    EVP_sha256(), int(kKey), out.data());
   return out;
 }
 
 Bytes Hmac(const Bytes& key, const void* data, size_t n) {
   Bytes out(kKey);
   unsigned len = 0;
-  HMAC(EVP_sha256(), key.data(), int(key.size()), static_cast<const uint8_t*>(data), n,
-       out.data(), &len);
+  HMAC(EVP_sha256(), key.data(), int(key.size()), static_cast<const uint8_t*>(data), n, out.data(), &len);
   return out;
 }
 
@@ -105,8 +103,7 @@ uint32_t GetU32(const uint8_t* p) {
 }
 void Append(Bytes* b, const Bytes& more) { b->insert(b->end(), more.begin(), more.end()); }
 
-Bytes AuthMessage(std::string_view user, const Bytes& challenge, const Bytes& cnonce,
-                  const Bytes& binding) {
+Bytes AuthMessage(std::string_view user, const Bytes& challenge, const Bytes& cnonce, const Bytes& binding) {
   static const char kLabel[] = "quorrel-pipe-logon-v1";
   Bytes m(kLabel, kLabel + sizeof kLabel - 1);
   m.push_back(uint8_t(user.size()));
@@ -129,8 +126,7 @@ bool FindUser(const Settings& s, std::string_view user, ServerKeys* out) {
   for (const std::string& line : ReadLines(s.File("pipe_users"), true)) {
     char name[kMaxUser + 1], salt[65], stored[65], server[65];
     unsigned iterations = 0;
-    if (std::sscanf(line.c_str(), "%64s %u %64s %64s %64s", name, &iterations, salt, stored,
-                    server) != 5 ||
+    if (std::sscanf(line.c_str(), "%64s %u %64s %64s %64s", name, &iterations, salt, stored, server) != 5 ||
         LowerAscii(name) != LowerAscii(user))
       continue;
     out->iterations = iterations;
@@ -179,22 +175,20 @@ std::vector<Credential> LoadCredentials(const Settings& s) {
 }
 
 // One attempt of the client with one pair: hello, challenge, proof, greeting.
-PipeError ClientAttempt(Stream& st, const std::string& pipeName, const Credential& c,
-                        const Bytes& binding, Bytes* greeting) {
+PipeError ClientAttempt(Stream& st, const std::string& pipeName, const Credential& c, const Bytes& binding,
+                        Bytes* greeting) {
   Bytes hello(kHello, kHello + kHelloLen);
   hello.insert(hello.end(), pipeName.begin(), pipeName.end());
   hello.push_back(0);
   hello.insert(hello.end(), c.user.begin(), c.user.end());
   Bytes challenge;
-  if (!SendFrame(st, hello.data(), hello.size()) ||
-      !RecvFrame(st, &challenge, kSalt + 4 + kNonce))
+  if (!SendFrame(st, hello.data(), hello.size()) || !RecvFrame(st, &challenge, kSalt + 4 + kNonce))
     return PipeError::BrokenPipe;
   if (challenge.size() == 1 && challenge[0] == kGreetNoPipe) return PipeError::FileNotFound;
   if (challenge.size() != kSalt + 4 + kNonce) return PipeError::ProtocolError;
   uint32_t iterations = GetU32(challenge.data() + kSalt);
   if (iterations == 0 || iterations > kMaxIterations) return PipeError::ProtocolError;
-  ServerKeys k = DeriveServerKeys(c.key, Bytes(challenge.begin(), challenge.begin() + kSalt),
-                                  iterations);
+  ServerKeys k = DeriveServerKeys(c.key, Bytes(challenge.begin(), challenge.begin() + kSalt), iterations);
   Bytes cnonce = Random(kNonce);
   Bytes am = AuthMessage(c.user, challenge, cnonce, binding);
   Bytes sig = Hmac(k.storedKey, am.data(), am.size());
@@ -214,8 +208,8 @@ PipeError ClientAttempt(Stream& st, const std::string& pipeName, const Credentia
 
 }  // namespace
 
-PipeError ClientLogon(const Settings& s, const std::string& pipeName, Stream& st,
-                      Bytes* greeting, size_t firstPair, size_t* nextPair) {
+PipeError ClientLogon(const Settings& s, const std::string& pipeName, Stream& st, Bytes* greeting,
+                      size_t firstPair, size_t* nextPair) {
   std::vector<Credential> creds = LoadCredentials(s);
   size_t i = firstPair, end = std::min(creds.size(), i + kLogonAttemptsPerConnection);
   *nextPair = SIZE_MAX;
@@ -235,8 +229,8 @@ bool ServerLogon(const Settings& s, const Bytes& secret, const std::string& pipe
   if (binding.empty()) return false;
   for (int attempt = 0; attempt < kLogonAttemptsPerConnection; ++attempt) {
     Bytes hello, proof;
-    if (!RecvFrame(st, &hello, kHelloLen + kMaxPipeName + 1 + kMaxUser) ||
-        hello.size() <= kHelloLen || std::memcmp(hello.data(), kHello, kHelloLen) != 0)
+    if (!RecvFrame(st, &hello, kHelloLen + kMaxPipeName + 1 + kMaxUser) || hello.size() <= kHelloLen ||
+        std::memcmp(hello.data(), kHello, kHelloLen) != 0)
       return false;
     auto nul = std::find(hello.begin() + kHelloLen, hello.end(), uint8_t(0));
     if (nul == hello.end()) return false;
@@ -257,8 +251,8 @@ bool ServerLogon(const Settings& s, const Bytes& secret, const std::string& pipe
     Bytes challenge = k.salt;
     PutU32(&challenge, k.iterations);
     Append(&challenge, Random(kNonce));
-    if (!SendFrame(st, challenge.data(), challenge.size()) ||
-        !RecvFrame(st, &proof, kNonce + kKey) || proof.size() != kNonce + kKey)
+    if (!SendFrame(st, challenge.data(), challenge.size()) || !RecvFrame(st, &proof, kNonce + kKey) ||
+        proof.size() != kNonce + kKey)
       return false;
     if (known) {
       Bytes am = AuthMessage(user, challenge, Bytes(proof.begin(), proof.begin() + kNonce), binding);

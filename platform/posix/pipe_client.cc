@@ -18,8 +18,7 @@ using namespace pipeimpl;
 // The server's greeting: an instance taken (code 'O', instance) or busy.
 Pipe FromGreeting(std::unique_ptr<Stream> st, const Bytes& g) {
   if (g.size() >= 2 && g[0] == kGreetOk) return MakePipe(std::move(st), g[1]);
-  return Pipe::Failed(!g.empty() && g[0] == kGreetBusy ? PipeError::PipeBusy
-                                                       : PipeError::ProtocolError);
+  return Pipe::Failed(!g.empty() && g[0] == kGreetBusy ? PipeError::PipeBusy : PipeError::ProtocolError);
 }
 
 Pipe OpenLocal(const Settings& s, const std::string& name) {
@@ -33,7 +32,7 @@ Pipe OpenLocal(const Settings& s, const std::string& name) {
   auto sock = std::make_unique<Socket>(fd);
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     return Pipe::Failed(errno == EACCES || errno == EPERM ? PipeError::AccessDenied
-                                                         : PipeError::FileNotFound);
+                                                          : PipeError::FileNotFound);
   }
   sock->SetIoTimeout(s.ioTimeoutMs);
   auto st = MakePlainStream(std::move(sock));
@@ -53,8 +52,10 @@ int ConnectWithin(int fd, const Address& a, uint32_t timeoutMs) {
       pollfd p{fd, POLLOUT, 0};
       int r = poll(&p, 1, int(timeoutMs));
       socklen_t len = sizeof err;
-      if (r <= 0) err = ETIMEDOUT;
-      else getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+      if (r <= 0)
+        err = ETIMEDOUT;
+      else
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
     }
   }
   fcntl(fd, F_SETFL, flags);
@@ -70,8 +71,7 @@ int ConnectTcp(const Settings& s, const std::string& computer, PipeError* err) {
   std::string ownHost, ownEntry = s.HostEntry(s.ownComputer);
   int ownPort = 0;
   std::vector<Address> source;
-  if (!ownEntry.empty() && SplitHostPort(ownEntry, &ownHost, &ownPort))
-    source = Resolve(ownHost, 0, true);
+  if (!ownEntry.empty() && SplitHostPort(ownEntry, &ownHost, &ownPort)) source = Resolve(ownHost, 0, true);
   bool refused = false;
   for (const Address& a : Resolve(host, port, false)) {
     int fd = socket(a.addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -97,8 +97,8 @@ SSL_CTX* SharedClientContext() {
 }
 
 // One connection: TCP, TLS, the pin, and the log-on with the pairs from firstPair on.
-Pipe OpenRemoteOnce(const Settings& s, const std::string& computer, const std::string& name,
-                    size_t firstPair, size_t* nextPair) {
+Pipe OpenRemoteOnce(const Settings& s, const std::string& computer, const std::string& name, size_t firstPair,
+                    size_t* nextPair) {
   *nextPair = SIZE_MAX;  // nothing more to try after a failure before the log-on
   PipeError err = PipeError::None;
   int fd = ConnectTcp(s, computer, &err);

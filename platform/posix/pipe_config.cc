@@ -103,8 +103,7 @@ bool ParsePipePath(std::string_view path, std::string* server, std::string* name
   path.remove_prefix(slash + 1);
   if (path.size() < 6 || !EqualNoCase(path.substr(0, 5), "pipe\\")) return false;
   path.remove_prefix(5);
-  if (path.empty() || path.find('\\') != std::string_view::npos ||
-      path.find('/') != std::string_view::npos)
+  if (path.empty() || path.find('\\') != std::string_view::npos || path.find('/') != std::string_view::npos)
     return false;
   *name = std::string(path);
   return true;
@@ -118,8 +117,7 @@ std::vector<std::string> ReadLines(const std::string& path, bool secret) {
   // A store that someone else could have written (or, for a secret, read) is not ours.
   struct stat st {};
   mode_t open = secret ? 077 : 022;
-  if (stat(path.c_str(), &st) != 0 || st.st_uid != geteuid() || (st.st_mode & open) != 0)
-    return lines;
+  if (stat(path.c_str(), &st) != 0 || st.st_uid != geteuid() || (st.st_mode & open) != 0) return lines;
   std::ifstream in(path);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -128,14 +126,12 @@ std::vector<std::string> ReadLines(const std::string& path, bool secret) {
   return lines;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode,
-                     std::string* err) {
+bool WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode, std::string* err) {
   MakePrivateDirs(path.substr(0, path.rfind('/')));
   std::string tmp = path + ".new";
   unlink(tmp.c_str());
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  bool ok = fd >= 0 && write(fd, content.data(), content.size()) == ssize_t(content.size()) &&
-            fsync(fd) == 0;
+  bool ok = fd >= 0 && write(fd, content.data(), content.size()) == ssize_t(content.size()) && fsync(fd) == 0;
   if (fd >= 0) close(fd);
   ok = ok && rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) {

@@ -109,8 +109,7 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 // Files of the stores: the lines (without blank and '#' lines) of a file that we own and that
 // nobody else may write (secret: nor read), else none; a whole file written atomically.
 std::vector<std::string> ReadLines(const std::string& path, bool secret = false);
-bool WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode,
-                     std::string* err);
+bool WriteFileAtomic(const std::string& path, const std::string& content, unsigned mode, std::string* err);
 std::string Hex(const uint8_t* p, size_t n);
 bool FromHex(std::string_view hex, Bytes* out);
 
@@ -135,8 +134,8 @@ constexpr int kLogonAttemptsPerConnection = 3;
 // connection; *nextPair then names the first pair not tried (SIZE_MAX when none is left). On
 // success *greeting holds the server's greeting (code + instance). Returns None, LogonFailure,
 // TrustFailure, ProtocolError, BrokenPipe...
-PipeError ClientLogon(const Settings& s, const std::string& pipeName, Stream& st,
-                      Bytes* greeting, size_t firstPair, size_t* nextPair);
+PipeError ClientLogon(const Settings& s, const std::string& pipeName, Stream& st, Bytes* greeting,
+                      size_t firstPair, size_t* nextPair);
 
 // Server: runs the log-on. Returns true once a user proved its key; *serverSignature then holds
 // the signature to send with the greeting. Failed attempts are answered kGreetDenied after the

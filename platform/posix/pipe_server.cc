@@ -65,8 +65,7 @@ int ListenTcp(const std::string& listen, int defaultPort, PipeError* err) {
     int fd = socket(a.addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.len) == 0 &&
-        ::listen(fd, 64) == 0)
+    if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.len) == 0 && ::listen(fd, 64) == 0)
       return fd;
     *err = errno == EADDRINUSE ? PipeError::AddressInUse : PipeError::BadNetPath;
     if (fd >= 0) close(fd);
@@ -104,10 +103,10 @@ struct PipeServer::Impl {
   bool closed = false;
   std::vector<Slot> slots;
   std::vector<std::unique_ptr<Stream>> pending;
-  int handshakes = 0;  // remote connections still logging on (each ends by its deadline)
-  int strangerHandshakes = 0;  // ... of them, from addresses not in knownPeers
-  std::set<std::string> knownPeers;  // addresses that ever logged on (pipe_known_peers)
-  std::mutex knownFile;              // one writer of that file at a time
+  int handshakes = 0;                       // remote connections still logging on (each ends by its deadline)
+  int strangerHandshakes = 0;               // ... of them, from addresses not in knownPeers
+  std::set<std::string> knownPeers;         // addresses that ever logged on (pipe_known_peers)
+  std::mutex knownFile;                     // one writer of that file at a time
   std::map<std::string, int> handshakesOf;  // the same, per peer address
   std::map<std::string, std::deque<uint64_t>> failures;  // per peer address, times in s
 
@@ -174,8 +173,7 @@ struct PipeServer::Impl {
     auto it = failures.find(peer);
     if (it == failures.end()) return false;
     uint64_t now = NowSec();
-    while (!it->second.empty() && now - it->second.front() >= settings.failWindowSec)
-      it->second.pop_front();
+    while (!it->second.empty() && now - it->second.front() >= settings.failWindowSec) it->second.pop_front();
     if (it->second.empty()) {
       failures.erase(it);
       return false;
@@ -195,8 +193,8 @@ struct PipeServer::Impl {
     }
     std::lock_guard<std::mutex> lock(m);
     bool known = knownPeers.count(addr) != 0;
-    bool full = known ? handshakes >= kMaxHandshakes
-                      : strangerHandshakes >= kMaxHandshakes - kKeptForKnownPeers;
+    bool full =
+        known ? handshakes >= kMaxHandshakes : strangerHandshakes >= kMaxHandshakes - kKeptForKnownPeers;
     if (full || handshakesOf[addr] >= kMaxHandshakesPerPeer) {
       if (handshakesOf[addr] == 0) handshakesOf.erase(addr);
       close(fd);
@@ -262,8 +260,7 @@ struct PipeServer::Impl {
 PipeServer::PipeServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 PipeServer::~PipeServer() { Close(); }
 
-std::unique_ptr<PipeServer> PipeServer::Create(std::string_view path, int instances,
-                                               PipeError* err) {
+std::unique_ptr<PipeServer> PipeServer::Create(std::string_view path, int instances, PipeError* err) {
   std::string server, name;
   if (!ParsePipePath(path, &server, &name) || server != "." || instances < 1 || instances > 255) {
     *err = PipeError::InvalidName;

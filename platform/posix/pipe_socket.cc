@@ -152,8 +152,7 @@ bool SendFrame(Stream& s, const void* data, size_t n) {
 bool RecvFrame(Stream& s, Bytes* out, size_t maxSize) {
   uint8_t head[4];
   if (!RecvExact(s, head, 4)) return false;
-  uint32_t n = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 |
-               uint32_t(head[3]) << 24;
+  uint32_t n = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
   if (n > maxSize) return false;
   out->resize(n);
   return RecvExact(s, out->data(), n);

@@ -121,8 +121,8 @@ bool MakeServerCertificate(const Settings& s, std::string* err) {
     X509_set_pubkey(x, key);
     X509_NAME* name = X509_get_subject_name(x);
     std::string cn = s.ownComputer.empty() ? "quorrel" : s.ownComputer;
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()),
+                               -1, -1, 0);
     X509_set_issuer_name(x, name);
     ok = X509_sign(x, key, EVP_sha256()) > 0;
   }
@@ -234,12 +234,10 @@ std::mutex gPinMutex;
 namespace {
 
 // The fingerprint pinned for computer, "" when none is.
-std::string PinnedFingerprint(const std::string& path, const std::string& computer,
-                              std::string* others) {
+std::string PinnedFingerprint(const std::string& path, const std::string& computer, std::string* others) {
   for (const std::string& line : ReadLines(path)) {
     size_t sp = line.find(' ');
-    if (sp != std::string::npos && EqualNoCase(line.substr(0, sp), computer))
-      return line.substr(sp + 1);
+    if (sp != std::string::npos && EqualNoCase(line.substr(0, sp), computer)) return line.substr(sp + 1);
     if (others) *others += line + "\n";
   }
   return "";

@@ -322,8 +322,9 @@ std::optional<uint64_t> ProcessStartTime(int pid) {
   const char* p = std::strrchr(buf, ')');
   char state = 0;
   unsigned long long start = 0;
-  if (!p || std::sscanf(p + 1, " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu",
-                        &state, &start) != 2) {
+  if (!p ||
+      std::sscanf(p + 1, " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu",
+                  &state, &start) != 2) {
     return std::nullopt;
   }
   // A zombie has ended; only its exit status is left for its parent.

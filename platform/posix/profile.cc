@@ -28,7 +28,8 @@ std::string FolderOf(std::string_view file) {
 
 // Read, edit and replace the file under an exclusive lock on its folder, so that two writers
 // (threads or processes) never lose each other's changes. edit gives nullopt to refuse.
-bool EditFile(std::string_view file, const std::function<std::optional<std::string>(const std::string&)>& edit) {
+bool EditFile(std::string_view file,
+              const std::function<std::optional<std::string>(const std::string&)>& edit) {
   int dir = open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return false;
   while (flock(dir, LOCK_EX) != 0) {
@@ -63,7 +64,8 @@ struct Identity {
   timespec mtime, ctime;
   bool operator==(const Identity& o) const {
     return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec;
   }
 };
 
@@ -116,8 +118,8 @@ bool SyncPath(const std::string& path, int flags) {
 
 }  // namespace
 
-std::string GetProfileString(std::string_view file, std::string_view section,
-                             std::string_view key, std::string_view def) {
+std::string GetProfileString(std::string_view file, std::string_view section, std::string_view key,
+                             std::string_view def) {
   auto index = LoadIndex(file);
   std::optional<std::string> v = index ? index->Lookup(section, key) : std::nullopt;
   return v ? *v : std::string(def);
@@ -131,9 +133,8 @@ int GetProfileInt(std::string_view file, std::string_view section, std::string_v
 
 bool WriteProfileString(std::string_view file, std::string_view section, std::string_view key,
                         std::optional<std::string_view> value) {
-  return EditFile(file, [&](const std::string& text) {
-    return profile_text::SetKey(text, section, key, value);
-  });
+  return EditFile(file,
+                  [&](const std::string& text) { return profile_text::SetKey(text, section, key, value); });
 }
 
 bool WriteProfileStrings(std::string_view file, const std::vector<ProfileEntry>& entries) {

@@ -25,13 +25,12 @@ struct BaudCode {
 };
 
 constexpr BaudCode kBauds[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000}};
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000}};
 
 bool SpeedCode(uint32_t rate, speed_t* code) {
   for (const auto& b : kBauds) {
@@ -61,14 +60,23 @@ Dcb DcbFromTermios(int fd, const termios& t) {
   Dcb d;
   d.baudRate = SpeedRate(fd, cfgetospeed(&t));
   switch (t.c_cflag & CSIZE) {
-    case CS5: d.byteSize = 5; break;
-    case CS6: d.byteSize = 6; break;
-    case CS7: d.byteSize = 7; break;
-    default: d.byteSize = 8; break;
+    case CS5:
+      d.byteSize = 5;
+      break;
+    case CS6:
+      d.byteSize = 6;
+      break;
+    case CS7:
+      d.byteSize = 7;
+      break;
+    default:
+      d.byteSize = 8;
+      break;
   }
   if (t.c_cflag & PARENB) {
     bool odd = t.c_cflag & PARODD;
-    d.parity = (t.c_cflag & CMSPAR) ? (odd ? Parity::Mark : Parity::Space) : (odd ? Parity::Odd : Parity::Even);
+    d.parity =
+        (t.c_cflag & CMSPAR) ? (odd ? Parity::Mark : Parity::Space) : (odd ? Parity::Odd : Parity::Even);
   }
   d.stopBits = (t.c_cflag & CSTOPB) ? StopBits::Two : StopBits::One;
   d.outxCtsFlow = t.c_cflag & CRTSCTS;
@@ -89,11 +97,20 @@ void TermiosFromDcb(const Dcb& d, termios* t) {
   t->c_cflag &= ~(PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   t->c_iflag &= ~(INPCK | IXON | IXOFF);
   switch (d.parity) {
-    case Parity::None: break;
-    case Parity::Odd: t->c_cflag |= PARENB | PARODD; break;
-    case Parity::Even: t->c_cflag |= PARENB; break;
-    case Parity::Mark: t->c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case Parity::Space: t->c_cflag |= PARENB | CMSPAR; break;
+    case Parity::None:
+      break;
+    case Parity::Odd:
+      t->c_cflag |= PARENB | PARODD;
+      break;
+    case Parity::Even:
+      t->c_cflag |= PARENB;
+      break;
+    case Parity::Mark:
+      t->c_cflag |= PARENB | CMSPAR | PARODD;
+      break;
+    case Parity::Space:
+      t->c_cflag |= PARENB | CMSPAR;
+      break;
   }
   if (d.parity != Parity::None) t->c_iflag |= INPCK;
   // Linux has no 1.5 stop bits; the UART sends 1.5 for 5-bit characters when asked for 2.
@@ -108,7 +125,7 @@ void TermiosFromDcb(const Dcb& d, termios* t) {
 // rest, so there that is no failure: tests run 7-bit even-parity lines on them.
 bool ApplyTermios(int fd, const termios& t) {
   if (tcsetattr(fd, TCSANOW, &t) == 0) return true;
-  struct stat st{};
+  struct stat st {};
   constexpr unsigned kPtySlaveMajorFirst = 136, kPtySlaveMajorLast = 143;
   return errno == EINVAL && fstat(fd, &st) == 0 && major(st.st_rdev) >= kPtySlaveMajorFirst &&
          major(st.st_rdev) <= kPtySlaveMajorLast;

@@ -40,7 +40,9 @@ uint32_t ReadWait(const CommTimeouts& t, uint32_t size, uint32_t got, uint32_t n
   return wait;
 }
 
-int PollTimeout(uint32_t wait) { return wait == MAXDWORD ? -1 : static_cast<int>(std::min<uint32_t>(wait, 1 << 30)); }
+int PollTimeout(uint32_t wait) {
+  return wait == MAXDWORD ? -1 : static_cast<int>(std::min<uint32_t>(wait, 1 << 30));
+}
 
 bool DeviceGone(int err) { return err == EIO || err == ENODEV || err == ENXIO || err == EBADF; }
 
@@ -74,7 +76,8 @@ bool SerialPort::ReadFile(void* buffer, uint32_t size, uint32_t* done) {
 }
 
 bool SerialPort::WriteAll(const uint8_t* data, uint32_t size, uint32_t* done) {
-  uint64_t total = uint64_t{timeouts_.writeTotalTimeoutMultiplier} * size + timeouts_.writeTotalTimeoutConstant;
+  uint64_t total =
+      uint64_t{timeouts_.writeTotalTimeoutMultiplier} * size + timeouts_.writeTotalTimeoutConstant;
   const uint32_t start = timeGetTime();
   while (*done < size) {
     ssize_t n = write(fd_, data + *done, size - *done);

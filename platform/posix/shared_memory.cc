@@ -72,8 +72,10 @@ SharedMapping CreateSharedMemory(const std::string& name, size_t size, std::stri
     *error = Why(name, "cannot size");
   } else {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) *error = Why(name, "cannot map");
-    else map = SharedMapping{p, size, static_cast<int64_t>(geteuid())};
+    if (p == MAP_FAILED)
+      *error = Why(name, "cannot map");
+    else
+      map = SharedMapping{p, size, static_cast<int64_t>(geteuid())};
   }
   close(fd);
   if (!map) shm_unlink(name.c_str());
@@ -131,7 +133,8 @@ InstanceSingleton::InstanceSingleton(const std::string& what, bool machineWide)
   // the lock taken is on a lost object: try again.
   for (int attempt = 0; attempt < 5; ++attempt) {
     int fd = shm_open(name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    struct stat st {}, named {};
+    struct stat st {
+    }, named{};
     if (fd < 0 || fstat(fd, &st) != 0 || !Ours(st)) {
       error_ = fd < 0 ? Why(name_, "cannot open") : "refusing " + name_ + ": " + Foreign(name_);
       if (fd >= 0) close(fd);

@@ -47,7 +47,7 @@ struct Ring {
   pthread_mutex_t ownerLock;  // held by the owner thread while it lives
   pthread_mutex_t postLock;   // serialises posters, closers and liveness checks
   std::atomic<uint32_t> closed;
-  std::atomic<uint32_t> dead;  // the owner is gone (set under postLock)
+  std::atomic<uint32_t> dead;              // the owner is gone (set under postLock)
   alignas(64) std::atomic<uint64_t> head;  // next slot to fill
   std::atomic<uint32_t> wake;              // futex word: bumped by every post and close
   std::atomic<uint32_t> sleeping;          // the owner waits (or is about to) on wake
@@ -347,7 +347,8 @@ bool PostThreadMessage(ThreadId tid, uint32_t message, uint64_t wParam, int64_t 
   return PostThreadMessage(tid, message, wParam, lParam, nullptr);
 }
 
-bool PostThreadMessage(ThreadId tid, uint32_t message, uint64_t wParam, int64_t lParam, DeferredWakes* wakes) {
+bool PostThreadMessage(ThreadId tid, uint32_t message, uint64_t wParam, int64_t lParam,
+                       DeferredWakes* wakes) {
   if (message == 0) return false;
   return WithLiveRing(tid, [&](Ring* r, const std::shared_ptr<Peer>& peer) {
     uint64_t head = r->head.load(std::memory_order_relaxed);

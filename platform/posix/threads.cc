@@ -25,10 +25,14 @@ constexpr int kFifoPriority = 10;
 // Nice values of the calling thread (Linux applies setpriority on a TID to that thread only).
 int NiceOf(ThreadPriority p) {
   switch (p) {
-    case ThreadPriority::Idle: return 19;
-    case ThreadPriority::Lowest: return 10;
-    case ThreadPriority::AboveNormal: return -5;
-    default: return 0;
+    case ThreadPriority::Idle:
+      return 19;
+    case ThreadPriority::Lowest:
+      return 10;
+    case ThreadPriority::AboveNormal:
+      return -5;
+    default:
+      return 0;
   }
 }
 
@@ -44,14 +48,16 @@ bool SetTimeCritical() {
   rlimit rt{};
   int priority = kFifoPriority;
   // Without root, RLIMIT_RTPRIO caps the priority we may ask for.
-  if (geteuid() != 0 && getrlimit(RLIMIT_RTPRIO, &rt) == 0 && rt.rlim_cur != RLIM_INFINITY && rt.rlim_cur > 0) {
+  if (geteuid() != 0 && getrlimit(RLIMIT_RTPRIO, &rt) == 0 && rt.rlim_cur != RLIM_INFINITY &&
+      rt.rlim_cur > 0) {
     priority = std::min<int>(priority, static_cast<int>(rt.rlim_cur));
   }
   if (SetPolicy(SCHED_FIFO, priority)) return true;
   static std::once_flag told;
   std::call_once(told, [] {
-    std::fprintf(stderr, "quorrel: time-critical threads run at normal priority "
-                         "(SCHED_FIFO needs root, CAP_SYS_NICE or RLIMIT_RTPRIO)\n");
+    std::fprintf(stderr,
+                 "quorrel: time-critical threads run at normal priority "
+                 "(SCHED_FIFO needs root, CAP_SYS_NICE or RLIMIT_RTPRIO)\n");
   });
   return false;
 }
@@ -74,7 +80,7 @@ ThreadId StartThread(std::function<void()> fn, ThreadPriority p) {
         return;
       }
       if (p != ThreadPriority::Normal) SetCurrentThreadPriority(p);
-      PrepareThreadForCrashFilter();  // so that a stack overflow here is reported too
+      PrepareThreadForCrashFilter();            // so that a stack overflow here is reported too
       started.set_value(GetCurrentThreadId());  // `started` is gone after this line
       fn();
     }).detach();

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 
 #include "platform/codepage.h"
@@ -53,8 +53,8 @@ class Elf {
     auto offset = Word(at + 0x10, at + 0x18), size = Word(at + 0x14, at + 0x20);
     auto link = Field(at + (is64_ ? 0x28 : 0x18), 4);
     if (!name || !type || !offset || !size || !link) return std::nullopt;
-    return Section{static_cast<uint32_t>(*name), static_cast<uint32_t>(*type),
-                   static_cast<uint32_t>(*link), *offset, *size};
+    return Section{static_cast<uint32_t>(*name), static_cast<uint32_t>(*type), static_cast<uint32_t>(*link),
+                   *offset, *size};
   }
 
   bool is64() const { return is64_; }
@@ -87,7 +87,11 @@ std::optional<VersionInfo> ParseBlock(std::string_view block) {
 
 std::optional<VersionInfo> Parse(const ReadAt& read) {
   char ident[6];
-  if (!read(0, sizeof ident, ident) || std::memcmp(ident, "\x7f" "ELF", 4) != 0) return std::nullopt;
+  if (!read(0, sizeof ident, ident) || std::memcmp(ident,
+                                                   "\x7f"
+                                                   "ELF",
+                                                   4) != 0)
+    return std::nullopt;
   if ((ident[4] != 1 && ident[4] != 2) || (ident[5] != 1 && ident[5] != 2)) return std::nullopt;
   Elf elf(read, ident[4] == 2, ident[5] == 2);
   bool is64 = elf.is64();
@@ -111,7 +115,9 @@ std::optional<VersionInfo> Parse(const ReadAt& read) {
     char name[sizeof kSectionName];
     if (s->name > strtab->size || strtab->size - s->name < sizeof name) continue;
     if (strtab->offset > UINT64_MAX - s->name) continue;
-    if (!read(strtab->offset + s->name, sizeof name, name) || std::memcmp(name, kSectionName, sizeof name) != 0) continue;
+    if (!read(strtab->offset + s->name, sizeof name, name) ||
+        std::memcmp(name, kSectionName, sizeof name) != 0)
+      continue;
     if (s->type == kNoBits) return std::nullopt;
     std::string block(std::min(s->size, kMaxBlock), '\0');
     if (!read(s->offset, block.size(), block.data())) return std::nullopt;
@@ -146,7 +152,8 @@ std::optional<VersionInfo> ReadVersionInfo(std::string_view path) {
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     uint64_t size = static_cast<uint64_t>(st.st_size);
     info = Parse([fd, size](uint64_t offset, size_t len, char* out) {
-      return InBounds(size, offset, len) && pread(fd, out, len, static_cast<off_t>(offset)) == static_cast<ssize_t>(len);
+      return InBounds(size, offset, len) &&
+             pread(fd, out, len, static_cast<off_t>(offset)) == static_cast<ssize_t>(len);
     });
   }
   close(fd);

@@ -21,9 +21,10 @@ namespace {
 struct XLib {
   bool ok = false;
 #define QR_X(name) decltype(&::name) name = nullptr;
-  QR_X(XOpenDisplay) QR_X(XCloseDisplay) QR_X(XInternAtom) QR_X(XGetWindowProperty) QR_X(XFree)
-  QR_X(XQueryTree) QR_X(XSendEvent) QR_X(XSync) QR_X(XMapRaised) QR_X(XRaiseWindow)
-  QR_X(XSetInputFocus) QR_X(XGetWindowAttributes) QR_X(XSetErrorHandler) QR_X(XFetchName)
+  QR_X(XOpenDisplay)
+  QR_X(XCloseDisplay) QR_X(XInternAtom) QR_X(XGetWindowProperty) QR_X(XFree) QR_X(XQueryTree) QR_X(XSendEvent)
+      QR_X(XSync) QR_X(XMapRaised) QR_X(XRaiseWindow) QR_X(XSetInputFocus) QR_X(XGetWindowAttributes)
+          QR_X(XSetErrorHandler) QR_X(XFetchName)
 #undef QR_X
 };
 
@@ -34,11 +35,12 @@ const XLib& X() {
     if (!h) return l;
     bool all = true;
 #define QR_X(name) all = all && (l.name = reinterpret_cast<decltype(l.name)>(dlsym(h, #name)));
-    QR_X(XOpenDisplay) QR_X(XCloseDisplay) QR_X(XInternAtom) QR_X(XGetWindowProperty) QR_X(XFree)
-    QR_X(XQueryTree) QR_X(XSendEvent) QR_X(XSync) QR_X(XMapRaised) QR_X(XRaiseWindow)
-    QR_X(XSetInputFocus) QR_X(XGetWindowAttributes) QR_X(XSetErrorHandler) QR_X(XFetchName)
+    QR_X(XOpenDisplay)
+    QR_X(XCloseDisplay) QR_X(XInternAtom) QR_X(XGetWindowProperty) QR_X(XFree) QR_X(XQueryTree)
+        QR_X(XSendEvent) QR_X(XSync) QR_X(XMapRaised) QR_X(XRaiseWindow) QR_X(XSetInputFocus)
+            QR_X(XGetWindowAttributes) QR_X(XSetErrorHandler) QR_X(XFetchName)
 #undef QR_X
-    l.ok = all;
+                l.ok = all;
     return l;
   }();
   return lib;
@@ -74,8 +76,9 @@ class Session {
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
-    if (X().XGetWindowProperty(dpy_, w, A(prop), 0, 65536, False, type, &actual, &format, &n,
-                               &after, &data) == Success && data) {
+    if (X().XGetWindowProperty(dpy_, w, A(prop), 0, 65536, False, type, &actual, &format, &n, &after,
+                               &data) == Success &&
+        data) {
       if (format == 32) {
         auto* v = reinterpret_cast<unsigned long*>(data);
         out.assign(v, v + n);
@@ -90,8 +93,9 @@ class Session {
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
-    if (X().XGetWindowProperty(dpy_, w, A(prop), 0, 4096, False, type, &actual, &format, &n,
-                               &after, &data) == Success && data) {
+    if (X().XGetWindowProperty(dpy_, w, A(prop), 0, 4096, False, type, &actual, &format, &n, &after, &data) ==
+            Success &&
+        data) {
       if (format == 8) out.assign(reinterpret_cast<char*>(data), n);
       X().XFree(data);
     }

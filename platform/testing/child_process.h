@@ -18,8 +18,7 @@ class ChildProcess {
 
   // Starts argv[0] (a path, or a name looked up on PATH; no shell) with this process's
   // environment.
-  explicit ChildProcess(std::vector<std::string> argv, bool withInput = false,
-                        Output output = Output::Pipe);
+  explicit ChildProcess(std::vector<std::string> argv, bool withInput = false, Output output = Output::Pipe);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

@@ -18,7 +18,6 @@
 
 #include "platform/testing/wait.h"
 
-
 namespace plat::testing {
 
 inline pid_t gTestPid = 0;
@@ -52,7 +51,8 @@ inline bool SetUpPrivateInstance() {
   // that end without running exit handlers leave nothing behind. The random part keeps the
   // name unguessable.
   std::random_device rd;
-  std::snprintf(gRuntimeDir, sizeof gRuntimeDir, "/tmp/qr-test-%d-%08x%08x", static_cast<int>(gTestPid), rd(), rd());
+  std::snprintf(gRuntimeDir, sizeof gRuntimeDir, "/tmp/qr-test-%d-%08x%08x", static_cast<int>(gTestPid), rd(),
+                rd());
   std::string instance = "test-" + std::to_string(gTestPid);
   std::snprintf(gShmPrefix, sizeof gShmPrefix, "qr.%s.", instance.c_str());
   setenv("QR_INSTANCE", instance.c_str(), 1);

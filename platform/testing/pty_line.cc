@@ -78,7 +78,8 @@ std::string PtyLine::ReadUntil(std::string_view end, uint32_t timeoutMs) {
   const uint32_t start = timeGetTime();
   while (master_ >= 0) {
     out += ReadAvailable();
-    if (!end.empty() && out.size() >= end.size() && out.compare(out.size() - end.size(), end.size(), end) == 0)
+    if (!end.empty() && out.size() >= end.size() &&
+        out.compare(out.size() - end.size(), end.size(), end) == 0)
       break;
     uint32_t spent = timeGetTime() - start;
     if (spent >= timeoutMs) break;

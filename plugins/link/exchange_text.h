@@ -45,9 +45,9 @@ struct SegmentEntry {
 };
 
 struct ChannelAnswer {
-  bool valid = false;         // the answer began with ':'
-  SegmentEntry segments[3];   // segments 0 to 2 (zero when the answer lists fewer)
-  int timed = 0;              // pairs among the first four with a non-zero duration
+  bool valid = false;        // the answer began with ':'
+  SegmentEntry segments[3];  // segments 0 to 2 (zero when the answer lists fewer)
+  int timed = 0;             // pairs among the first four with a non-zero duration
 };
 
 // ':' then at most 12 words of at most 19 characters (a longer word is cut there, its rest

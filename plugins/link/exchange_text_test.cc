@@ -22,7 +22,7 @@ TEST(ExchangeText, KeysAreFoundAnywhereAndReadAsLeadingNumbers) {
   EXPECT_EQ(*FindLong(a, "duree="), 3600);
   EXPECT_FALSE(FindFloat(a, "min="));
   EXPECT_EQ(*FindLong("count=12abc", "count="), 12);
-  EXPECT_EQ(*FindLong("count=", "count="), 0);  // the key without a number reads as 0
+  EXPECT_EQ(*FindLong("count=", "count="), 0);           // the key without a number reads as 0
   EXPECT_EQ(*FindLong("duree=1 duree=2", "duree="), 1);  // the first occurrence
   EXPECT_EQ(*FindRest("bouc=0 count=3 dureeprog=12:00:00 (3 x 4:00:00)", "dureeprog="),
             "12:00:00 (3 x 4:00:00)");
@@ -56,10 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChannelCase{":20 3600 80 3600 20 60", true, {20, 3600}, {80, 3600}, {20, 60}, 3},
         ChannelCase{":20 3600 80 3600 20 60 0 0", true, {20, 3600}, {80, 3600}, {20, 60}, 3},
         ChannelCase{":20 3600 80 0 20 60 5 10", true, {20, 3600}, {80, 0}, {20, 60}, 3},
-        ChannelCase{"20 3600 80 3600 20 60", false, {}, {}, {}, 0},
-        ChannelCase{"", false, {}, {}, {}, 0},
-        ChannelCase{":", true, {}, {}, {}, 0},
-        ChannelCase{":  7.5\t10 ", true, {7.5f, 10}, {}, {}, 1},
+        ChannelCase{"20 3600 80 3600 20 60", false, {}, {}, {}, 0}, ChannelCase{"", false, {}, {}, {}, 0},
+        ChannelCase{":", true, {}, {}, {}, 0}, ChannelCase{":  7.5\t10 ", true, {7.5f, 10}, {}, {}, 1},
         // A fourth timed pair counts; a fifth never does.
         ChannelCase{":1 1 2 2 3 3 4 4 5 5 6 6", true, {1, 1}, {2, 2}, {3, 3}, 4},
         // A word beyond 19 characters is cut there, not split into two words.

@@ -34,7 +34,8 @@ TD::TD(const ui::ResourceModule& module, plugins::PlugInLink& link)
   cold_->SetParams(-100, 20, "%.0f", "");
   coldOffset_ = std::make_unique<ui::TFloatEdit>(this, kColdOffsetId, 0, &font_, kColdColor, &brush_);
   coldOffset_->SetParams(-50, 0, "%.0f", "");
-  coldTime_ = std::make_unique<ui::TDureeEdit>(this, 1, kMaxTime, kColdTimeId, 0, &font_, kTimeColor, &brush_);
+  coldTime_ =
+      std::make_unique<ui::TDureeEdit>(this, 1, kMaxTime, kColdTimeId, 0, &font_, kTimeColor, &brush_);
   cycles_ = std::make_unique<ui::TLongEdit>(this, kCyclesId, 0, &font_, kCyclesColor, &brush_);
   cycles_->Init(1, 9999);
 

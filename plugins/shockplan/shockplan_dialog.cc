@@ -26,7 +26,8 @@ ui::Bitmap PatternBitmap() {
       int t = y * 60 / (b.height - 1);
       int groove = (y % 13 == 0) ? -12 : 0;
       int sheen = (x == 0 || x == 8) ? 6 : 0;
-      b.pixels.push_back(ui::MakeRgb(170 + t + groove + sheen, 185 + t + groove + sheen, 200 + t / 2 + groove + sheen));
+      b.pixels.push_back(
+          ui::MakeRgb(170 + t + groove + sheen, 185 + t + groove + sheen, 200 + t / 2 + groove + sheen));
     }
   }
   return b;
@@ -164,7 +165,8 @@ void TD::ColdChanged() {
 void TD::DwellChanged() {
   long v = dwell_->value;
   for (int segment : {0, 1}) {
-    for (int channel : {kNacelle, kChaud, kFroid}) segments_[channel][segment].duration = static_cast<int32_t>(v);
+    for (int channel : {kNacelle, kChaud, kFroid})
+      segments_[channel][segment].duration = static_cast<int32_t>(v);
     link_.Exchange(plugins::DurationRequest(kChannelNames[kNacelle], segment, v));
   }
   link_.Exchange(plugins::kRefreshRequest);

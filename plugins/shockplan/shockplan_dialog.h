@@ -22,7 +22,7 @@ inline constexpr const char* kLibraryName = "Shockplan_FR.dll";
 
 // Channels of the program by the plug-in's own index.
 enum ChannelIndex { kNacelle, kChaud, kFroid, kNacelleFroi, kDefrost, kCycles, kChannels };
-inline constexpr const char* kChannelNames[kChannels] = {"ConsNacelle", "ConsChaud",    "ConsFroid",
+inline constexpr const char* kChannelNames[kChannels] = {"ConsNacelle",  "ConsChaud",    "ConsFroid",
                                                          "Nacelle-Froi", "DefrostCycle", "Cycles"};
 
 // Control ids of template 1.

@@ -14,8 +14,7 @@ namespace {
 // nothing to do on a break (it finishes the file and lets go), so a default SIGIO is ignored.
 void IgnoreLeaseBreaks() {
   struct sigaction old {};
-  if (sigaction(SIGIO, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
-      !(old.sa_flags & SA_SIGINFO))
+  if (sigaction(SIGIO, nullptr, &old) == 0 && old.sa_handler == SIG_DFL && !(old.sa_flags & SA_SIGINFO))
     signal(SIGIO, SIG_IGN);
 }
 

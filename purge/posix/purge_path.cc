@@ -42,8 +42,7 @@ bool Exists(const std::string& path) {
 // name while the rewritten records already are.
 bool SyncFolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool synced = fsync(fd) == 0;
@@ -58,8 +57,7 @@ bool RemoveJournal(const std::string& journal) {
 // Makes the file known to the crash handler for the time of its purge.
 class OpenRecordingScope {
  public:
-  OpenRecordingScope(int fd, const std::string& path, const std::string& quarantine,
-                     bool quarantined) {
+  OpenRecordingScope(int fd, const std::string& path, const std::string& quarantine, bool quarantined) {
     std::memcpy(g_open.path, path.c_str(), path.size() + 1);
     std::memcpy(g_open.quarantine, quarantine.c_str(), quarantine.size() + 1);
     g_open.quarantined = quarantined;

@@ -11,14 +11,13 @@ namespace purge::testing {
 namespace {
 
 constexpr uint32_t kOldPalette[64] = {
-    0xFF0000, 0x008000, 0x800080, 0x800000, 0xFF6600, 0x808000, 0x9966FF, 0xFF0099,
-    0x9900FF, 0xFF5050, 0xCC00FF, 0x333399, 0xCC0033, 0xCC6600, 0x9900FF, 0x666633,
-    0xA50021, 0xFF3333, 0x669933, 0x9933FF, 0xCC0066, 0xFF0040, 0x009966, 0x009933,
-    0xCC33CC, 0x993333, 0x660066, 0xFF6666, 0x0000CC, 0x996600, 0xFF00FF, 0x0066FF,
-    0x00CC99, 0xCC3333, 0x0066CC, 0xFF6699, 0x006666, 0xFF3399, 0x669999, 0x9966CC,
-    0x003366, 0x993399, 0x990000, 0xFF7C80, 0x000080, 0xFF3366, 0x990099, 0x6666CC,
-    0x3333CC, 0xFF66CC, 0x5F5F5F, 0xD60093, 0x006600, 0x003300, 0xCC0000, 0x006633,
-    0x996633, 0xCC6633, 0xFF6633, 0xFF0066, 0x990066, 0x993366, 0x000099, 0xFF00CC,
+    0xFF0000, 0x008000, 0x800080, 0x800000, 0xFF6600, 0x808000, 0x9966FF, 0xFF0099, 0x9900FF, 0xFF5050,
+    0xCC00FF, 0x333399, 0xCC0033, 0xCC6600, 0x9900FF, 0x666633, 0xA50021, 0xFF3333, 0x669933, 0x9933FF,
+    0xCC0066, 0xFF0040, 0x009966, 0x009933, 0xCC33CC, 0x993333, 0x660066, 0xFF6666, 0x0000CC, 0x996600,
+    0xFF00FF, 0x0066FF, 0x00CC99, 0xCC3333, 0x0066CC, 0xFF6699, 0x006666, 0xFF3399, 0x669999, 0x9966CC,
+    0x003366, 0x993399, 0x990000, 0xFF7C80, 0x000080, 0xFF3366, 0x990099, 0x6666CC, 0x3333CC, 0xFF66CC,
+    0x5F5F5F, 0xD60093, 0x006600, 0x003300, 0xCC0000, 0x006633, 0x996633, 0xCC6633, 0xFF6633, 0xFF0066,
+    0x990066, 0x993366, 0x000099, 0xFF00CC,
 };
 
 using Bytes = std::vector<uint8_t>;
@@ -47,13 +46,15 @@ int32_t Get32(const Bytes& b, size_t off) {
   return static_cast<int32_t>(v);
 }
 void SetName(Bytes& b, size_t off, const std::string& name) {
-  if (name.empty()) b[off] = 0;
-  else std::memcpy(&b[off], name.c_str(), name.size() + 1);
+  if (name.empty())
+    b[off] = 0;
+  else
+    std::memcpy(&b[off], name.c_str(), name.size() + 1);
 }
 
 struct Channel {
-  Bytes entry;                // 55
-  Bytes items;                // count * 17
+  Bytes entry;                  // 55
+  Bytes items;                  // count * 17
   std::vector<Bytes> settings;  // one 15-byte setting per view 1..V-1
   bool sampled;
 };
@@ -78,7 +79,7 @@ struct Model {
   Bytes axes0;
   std::vector<View> views;
   Bytes records260;
-  int32_t width;  // R
+  int32_t width;            // R
   int keepFirst, keepLast;  // columns kept by the purge (expected file)
 };
 
@@ -88,8 +89,8 @@ int LeadingSampled(const GenSpec& spec) {
   return s;
 }
 int LogicSampled(const GenSpec& spec) {
-  return static_cast<int>(std::count_if(spec.logic.begin(), spec.logic.end(),
-                                        [](const GenLogic& l) { return l.sampled; }));
+  return static_cast<int>(
+      std::count_if(spec.logic.begin(), spec.logic.end(), [](const GenLogic& l) { return l.sampled; }));
 }
 int LogicWords(int sampled) { return sampled == 0 ? 0 : sampled > 16 ? 2 : 1; }
 
@@ -105,15 +106,17 @@ Model Build(const GenSpec& spec) {
   Model m;
   m.versionCode = static_cast<int>(static_cast<double>(spec.version) * 100.0 + 0.5);
   const bool oldItems = m.versionCode <= 110;
-  const int sampledAnalog = static_cast<int>(std::count_if(
-      spec.channels.begin(), spec.channels.end(), [](const GenChannel& c) { return c.sampled; }));
+  const int sampledAnalog = static_cast<int>(std::count_if(spec.channels.begin(), spec.channels.end(),
+                                                           [](const GenChannel& c) { return c.sampled; }));
   const int lsampled = LogicSampled(spec);
-  m.width = spec.recordWidth >= 0 ? spec.recordWidth
-                                  : sampledAnalog + spec.extraValues + LogicWords(lsampled);
+  m.width =
+      spec.recordWidth >= 0 ? spec.recordWidth : sampledAnalog + spec.extraValues + LogicWords(lsampled);
   m.keepFirst = spec.keep;
   m.keepLast = spec.purgeLogic ? 0 : LogicWords(lsampled);
 
-  const auto name = [&](int v) { return v < static_cast<int>(spec.viewNames.size()) ? spec.viewNames[v] : ""; };
+  const auto name = [&](int v) {
+    return v < static_cast<int>(spec.viewNames.size()) ? spec.viewNames[v] : "";
+  };
   m.header = rng.Fill(1458);
   Set32(m.header, 54, static_cast<int32_t>(spec.channels.size()));
   Set32(m.header, 58, static_cast<int32_t>(spec.logic.size()));
@@ -204,7 +207,10 @@ Model Purged(const GenSpec& spec, Model m) {
   }
   for (size_t v = 0; v < m.views.size() && v < 3; ++v)
     if (m.views[v].record[171] == 0) SetName(m.views[v].record, 171, "Vue n\xB0" + std::to_string(v + 2));
-  if (m.header[1245] == 0) SetName(m.header, 1245, "Vue n\xB0" "1");
+  if (m.header[1245] == 0)
+    SetName(m.header, 1245,
+            "Vue n\xB0"
+            "1");
 
   Set32(m.header, 54, static_cast<int32_t>(m.channels.size()));
   Set32(m.header, 58, static_cast<int32_t>(m.logic.size()));
@@ -264,7 +270,8 @@ void WriteDescription(const GenSpec& spec, const Model& m, const Sink& out) {
   for (const Channel& c : m.channels) putEvery(c.items, 17, itemBytes);
   for (const Logic& l : m.logic) putEvery(l.items, 17, itemBytes);
   put(m.records260);
-  if (!spec.trailing.empty()) out(reinterpret_cast<const uint8_t*>(spec.trailing.data()), spec.trailing.size());
+  if (!spec.trailing.empty())
+    out(reinterpret_cast<const uint8_t*>(spec.trailing.data()), spec.trailing.size());
 }
 
 void WriteFile(const GenSpec& spec, const Model& m, int first, int last, const Sink& out) {

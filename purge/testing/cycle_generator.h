@@ -12,10 +12,10 @@ namespace purge::testing {
 
 struct GenChannel {
   bool sampled = true;
-  int32_t items = 0;         // item count when not sampled
-  int32_t colour = 0x10203;  // a colour code in files older than 1.1, else a COLORREF
-  int32_t axis = 0;          // axis in view 0 (-1: not shown)
-  int32_t link = -1;         // index of another channel (-1: none)
+  int32_t items = 0;              // item count when not sampled
+  int32_t colour = 0x10203;       // a colour code in files older than 1.1, else a COLORREF
+  int32_t axis = 0;               // axis in view 0 (-1: not shown)
+  int32_t link = -1;              // index of another channel (-1: none)
   std::vector<int32_t> viewAxes;  // axis in views 1..V-1; missing ones take `axis`
 };
 
@@ -35,10 +35,10 @@ struct GenSpec {
   int32_t records141 = 3;
   int32_t records260 = 2;
   int64_t records = 10;
-  int32_t extraValues = 0;        // values between the analog values and the logic words
-  int32_t recordWidth = -1;       // R; -1: sampled channels + extraValues + logic words
-  int32_t headerLink = -1;        // header field 62
-  std::string trailing;           // bytes after the last part (not written by recorders)
+  int32_t extraValues = 0;   // values between the analog values and the logic words
+  int32_t recordWidth = -1;  // R; -1: sampled channels + extraValues + logic words
+  int32_t headerLink = -1;   // header field 62
+  std::string trailing;      // bytes after the last part (not written by recorders)
   uint32_t seed = 1;
 };
 

@@ -20,9 +20,11 @@ TEST(CardText, HexWithOrWithoutPrefixWithinItsLimit) {
   struct Case {
     const char* text;
     std::optional<uint32_t> value;
-  } cases[] = {{"0x301", 0x301}, {"301", 0x301}, {"0XfF", 0xFF}, {"fff", 0xFFF}, {"1000", std::nullopt},
-               {"0x", std::nullopt}, {"", std::nullopt}, {"12g", std::nullopt}, {"-1", std::nullopt},
-               {"0x123456789", std::nullopt}};
+  } cases[] = {{"0x301", 0x301},       {"301", 0x301},
+               {"0XfF", 0xFF},         {"fff", 0xFFF},
+               {"1000", std::nullopt}, {"0x", std::nullopt},
+               {"", std::nullopt},     {"12g", std::nullopt},
+               {"-1", std::nullopt},   {"0x123456789", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(ParseHex(c.text, 0xFFF), c.value) << c.text;
 }
 

@@ -34,7 +34,8 @@ int Usage(const char* why) {
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return std::fputs(kUsage, stdout), 0;
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h")
+      return std::fputs(kUsage, stdout), 0;
   if (argc < 3) return Usage("a card name and a command are needed");
   std::string name = argv[1], command = argv[2];
   if (!portio::ValidCardName(name)) return Usage("a card name is 1 to 64 of letters, digits, '_', '.', '-'");

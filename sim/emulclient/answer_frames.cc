@@ -14,7 +14,9 @@ constexpr std::string_view kSuffix{"\r\x11\r", 3};
 
 bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 // s is the beginning of head (so more bytes may complete it).
-bool Begins(std::string_view s, std::string_view head) { return s.size() < head.size() && StartsWith(head, s); }
+bool Begins(std::string_view s, std::string_view head) {
+  return s.size() < head.size() && StartsWith(head, s);
+}
 
 }  // namespace
 
@@ -73,10 +75,14 @@ bool FrameDecoder::Flush(Frame* frame) {
 
 std::string Describe(const Frame& frame) {
   switch (frame.kind) {
-    case Frame::StartMark: return "(start mark)";
-    case Frame::ClearAnswer: return "ACK";
-    case Frame::Unframed: return "(unframed)";
-    case Frame::Answer: break;
+    case Frame::StartMark:
+      return "(start mark)";
+    case Frame::ClearAnswer:
+      return "ACK";
+    case Frame::Unframed:
+      return "(unframed)";
+    case Frame::Answer:
+      break;
   }
   if (frame.body == "\x06") return "ACK";
   if (frame.body == "\x15") return "NAK";

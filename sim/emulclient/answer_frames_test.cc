@@ -9,14 +9,18 @@ namespace {
 
 std::vector<std::string> Described(const std::vector<Frame>& frames) {
   std::vector<std::string> out;
-  for (const Frame& f : frames) out.push_back(Describe(f) + (f.kind == Frame::Unframed ? " " + Hex(f.raw) : ""));
+  for (const Frame& f : frames)
+    out.push_back(Describe(f) + (f.kind == Frame::Unframed ? " " + Hex(f.raw) : ""));
   return out;
 }
 
 TEST(FrameDecoder, EveryKindOfFrameWhateverThePieces) {
-  std::string stream = std::string("\x11\r") + "\x13\rTETA =23.5\r\x11\r" + "\x13\r\x06\r\x11\r" + "\x13\r\x15\r\x11\r" +
-                       "\x13\x06\r\x11\r" + "\x13\rCycle \xE9" "coul\xE9=01:02:05\r\x11\r";
-  const std::vector<std::string> expected = {"(start mark)", "TETA =23.5", "ACK", "NAK", "ACK", "Cycle écoulé=01:02:05"};
+  std::string stream = std::string("\x11\r") + "\x13\rTETA =23.5\r\x11\r" + "\x13\r\x06\r\x11\r" +
+                       "\x13\r\x15\r\x11\r" + "\x13\x06\r\x11\r" +
+                       "\x13\rCycle \xE9"
+                       "coul\xE9=01:02:05\r\x11\r";
+  const std::vector<std::string> expected = {"(start mark)", "TETA =23.5", "ACK",
+                                             "NAK",          "ACK",        "Cycle écoulé=01:02:05"};
   for (size_t piece : {1, 2, 3, 7, 100}) {
     FrameDecoder d;
     std::vector<Frame> frames;
@@ -53,12 +57,9 @@ TEST(RequestText, EscapesCrAndLoneBackslash) {
     const char* typed;
     std::string bytes;
   } cases[] = {
-      {"?T", "?T\r"},
-      {"!R=ESSAI1.PRG", "!R=ESSAI1.PRG\r"},
-      {"?T\\r\\n", "?T\r\n\r"},
-      {"AAA\\", "AAA"},
-      {"\\x3FT\\", "?T"},
-      {"a\\\\b", "a\\b\r"},
+      {"?T", "?T\r"},           {"!R=ESSAI1.PRG", "!R=ESSAI1.PRG\r"},
+      {"?T\\r\\n", "?T\r\n\r"}, {"AAA\\", "AAA"},
+      {"\\x3FT\\", "?T"},       {"a\\\\b", "a\\b\r"},
       {"é", "\xE9\r"},
   };
   for (const Case& c : cases) EXPECT_EQ(RequestBytes(c.typed, &error).value_or("bad"), c.bytes) << c.typed;

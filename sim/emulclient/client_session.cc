@@ -26,7 +26,8 @@ void Session::Run() {
       continue;
     }
     Frame rest;
-    if (decoder_.Pending() && sim::SteadyMs() - quietSince >= kQuietMs && decoder_.Flush(&rest)) Deliver(rest);
+    if (decoder_.Pending() && sim::SteadyMs() - quietSince >= kQuietMs && decoder_.Flush(&rest))
+      Deliver(rest);
   }
 }
 

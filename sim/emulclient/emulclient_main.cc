@@ -60,21 +60,37 @@ int Parse(int argc, char** argv, Args* a) {
       a->requests.push_back(opt);
       continue;
     }
-    if (opt == "--") { options = false; continue; }
+    if (opt == "--") {
+      options = false;
+      continue;
+    }
     if (opt == "--help" || opt == "-h") return std::fputs(kUsage, stdout), -1;
-    if (opt == "--raw") { a->raw = true; continue; }
-    if (i + 1 >= argc) return std::fprintf(stderr, "emulclient: %s needs a value\n%s", opt.c_str(), kUsage), 2;
+    if (opt == "--raw") {
+      a->raw = true;
+      continue;
+    }
+    if (i + 1 >= argc)
+      return std::fprintf(stderr, "emulclient: %s needs a value\n%s", opt.c_str(), kUsage), 2;
     const char* v = argv[++i];
     double n = 0;
     bool number = ToNumber(v, &n);
-    if (opt == "--link") a->link = v;
-    else if (opt == "--settings") a->settings = v;
-    else if (!number) return std::fprintf(stderr, "emulclient: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v), 2;
-    else if (opt == "--com" && n >= 1) a->com = static_cast<int>(n);
-    else if (opt == "--com") return std::fprintf(stderr, "emulclient: no COM port %s\n", v), 2;
-    else if (opt == "--wait-start") a->waitStart = n;
-    else if (opt == "--timeout") a->timeoutMs = static_cast<uint32_t>(n);
-    else return std::fprintf(stderr, "emulclient: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
+    if (opt == "--link")
+      a->link = v;
+    else if (opt == "--settings")
+      a->settings = v;
+    else if (!number)
+      return std::fprintf(stderr, "emulclient: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v),
+             2;
+    else if (opt == "--com" && n >= 1)
+      a->com = static_cast<int>(n);
+    else if (opt == "--com")
+      return std::fprintf(stderr, "emulclient: no COM port %s\n", v), 2;
+    else if (opt == "--wait-start")
+      a->waitStart = n;
+    else if (opt == "--timeout")
+      a->timeoutMs = static_cast<uint32_t>(n);
+    else
+      return std::fprintf(stderr, "emulclient: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
   }
   if (a->link.empty() == (a->com == 0))
     return std::fprintf(stderr, "emulclient: give one of --link PATH and --com N\n%s", kUsage), 2;
@@ -89,7 +105,8 @@ void Print(const emulclient::Frame& f, bool raw) {
   std::string line = emulclient::Describe(f);
   if (f.kind == emulclient::Frame::Unframed) line += " " + emulclient::Hex(f.raw);
   std::printf("%s\n", line.c_str());
-  if (raw && f.kind != emulclient::Frame::Unframed) std::printf("  raw: %s\n", emulclient::Hex(f.raw).c_str());
+  if (raw && f.kind != emulclient::Frame::Unframed)
+    std::printf("  raw: %s\n", emulclient::Hex(f.raw).c_str());
   std::fflush(stdout);
 }
 

@@ -24,10 +24,14 @@ std::optional<std::string> RequestBytes(std::string_view typed, std::string* err
     }
     if (i + 1 == text.size()) return out;  // a final lone backslash: no CR
     char e = text[++i];
-    if (e == 'r') out += '\r';
-    else if (e == 'n') out += '\n';
-    else if (e == 't') out += '\t';
-    else if (e == '\\') out += '\\';
+    if (e == 'r')
+      out += '\r';
+    else if (e == 'n')
+      out += '\n';
+    else if (e == 't')
+      out += '\t';
+    else if (e == '\\')
+      out += '\\';
     else if (e == 'x' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
       out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
       i += 2;

@@ -25,7 +25,8 @@ bool ServeBus(Bus& bus, const std::string& socketPath, std::string* why) {
   if (!listener) return false;
   std::thread([&bus, listener] {
     int next = 0;
-    while (auto link = listener->Accept()) std::thread(ServeLink, std::ref(bus), std::move(link), next++).detach();
+    while (auto link = listener->Accept())
+      std::thread(ServeLink, std::ref(bus), std::move(link), next++).detach();
   }).detach();
   return true;
 }

@@ -17,19 +17,32 @@ int HexDigit(char c) {
 
 char Simple(char c) {
   switch (c) {
-    case 'r': return '\r';
-    case 'n': return '\n';
-    case 't': return '\t';
-    case '0': return '\0';
-    case 'a': return '\a';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'v': return '\v';
-    case 'e': return '\x1b';
-    case '\\': return '\\';
-    case '"': return '"';
-    case '\'': return '\'';
-    default: return 1;  // not a simple escape
+    case 'r':
+      return '\r';
+    case 'n':
+      return '\n';
+    case 't':
+      return '\t';
+    case '0':
+      return '\0';
+    case 'a':
+      return '\a';
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'v':
+      return '\v';
+    case 'e':
+      return '\x1b';
+    case '\\':
+      return '\\';
+    case '"':
+      return '"';
+    case '\'':
+      return '\'';
+    default:
+      return 1;  // not a simple escape
   }
 }
 
@@ -88,10 +101,14 @@ std::string ShowBytes(std::string_view cp1252) {
       continue;
     }
     flush();
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\\') out += "\\\\";
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\\')
+      out += "\\\\";
     else {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", u);
@@ -121,8 +138,10 @@ Command ParseCommand(std::string_view line) {
   if (word == "read" || word == "status" || word == "help" || word == "quit") {
     if (rest.find_first_not_of(" \t") != std::string_view::npos)
       return Bad(std::string(word) + " takes nothing after it");
-    c.kind = word == "read" ? Command::Read : word == "status" ? Command::Status
-           : word == "help" ? Command::Help : Command::Quit;
+    c.kind = word == "read"     ? Command::Read
+             : word == "status" ? Command::Status
+             : word == "help"   ? Command::Help
+                                : Command::Quit;
     return c;
   }
   if (word == "address") {

@@ -39,8 +39,10 @@ TEST(ControllerText, CommandsAndTheirTexts) {
     Command got = ParseCommand(c.line);
     EXPECT_EQ(got.kind, c.kind) << c.line;
     EXPECT_EQ(got.bytes, c.bytes) << c.line;
-    if (c.kind != Command::Bad) EXPECT_EQ(got.number, c.number) << c.line;
-    else EXPECT_FALSE(got.error.empty()) << c.line;
+    if (c.kind != Command::Bad)
+      EXPECT_EQ(got.number, c.number) << c.line;
+    else
+      EXPECT_FALSE(got.error.empty()) << c.line;
   }
 }
 

@@ -62,8 +62,9 @@ int Parse(int argc, char** argv, Args* a) {
     bool ok = opt == "--pad"       ? Int(v, 0, 30, &a->board.pad)
               : opt == "--address" ? Int(v, 0, 30, &a->address)
               : opt == "--timeout" ? Int(v, 1, 3600000, &a->timeoutMs)
-              : opt == "--eos"     ? Int(v, 0, 255, &a->eos)
-                                   : (std::fprintf(stderr, "gpibsim: unknown option '%s'\n%s", opt.c_str(), kUsage), false);
+              : opt == "--eos"
+                  ? Int(v, 0, 255, &a->eos)
+                  : (std::fprintf(stderr, "gpibsim: unknown option '%s'\n%s", opt.c_str(), kUsage), false);
     if (!ok) return std::fprintf(stderr, "gpibsim: %s does not take '%s'\n", opt.c_str(), v), 2;
   }
   if (a->path.empty()) return std::fprintf(stderr, "gpibsim: no socket PATH\n%s", kUsage), 2;
@@ -80,24 +81,43 @@ void Answer(const std::string& line) {
 bool Run(const gpibsim::Command& c, gpibsim::Bus& bus, Args& a) {
   using gpibsim::Command;
   switch (c.kind) {
-    case Command::Empty: break;
-    case Command::Bad: Answer("error: " + c.error); break;
+    case Command::Empty:
+      break;
+    case Command::Bad:
+      Answer("error: " + c.error);
+      break;
     case Command::Write:
     case Command::Send:
       Answer(bus.Write(a.address, c.bytes, c.kind == Command::Write, a.timeoutMs) ? "ok" : "timeout");
       break;
     case Command::Read: {
       gpibsim::ControllerRead r = bus.Read(a.address, a.eos, a.timeoutMs);
-      if (r.bytes.empty() && r.timedOut) Answer("timeout");
-      else Answer("read: " + gpibsim::ShowBytes(r.bytes) + (r.eoi ? " [EOI]" : ""));
+      if (r.bytes.empty() && r.timedOut)
+        Answer("timeout");
+      else
+        Answer("read: " + gpibsim::ShowBytes(r.bytes) + (r.eoi ? " [EOI]" : ""));
       break;
     }
-    case Command::Address: a.address = c.number; Answer("ok"); break;
-    case Command::Timeout: a.timeoutMs = c.number; Answer("ok"); break;
-    case Command::Eos: a.eos = c.number; Answer("ok"); break;
-    case Command::Status: Answer("status: " + bus.Describe()); break;
-    case Command::Help: std::fputs(gpibsim::kCommandHelp, stdout), std::fflush(stdout); break;
-    case Command::Quit: return false;
+    case Command::Address:
+      a.address = c.number;
+      Answer("ok");
+      break;
+    case Command::Timeout:
+      a.timeoutMs = c.number;
+      Answer("ok");
+      break;
+    case Command::Eos:
+      a.eos = c.number;
+      Answer("ok");
+      break;
+    case Command::Status:
+      Answer("status: " + bus.Describe());
+      break;
+    case Command::Help:
+      std::fputs(gpibsim::kCommandHelp, stdout), std::fflush(stdout);
+      break;
+    case Command::Quit:
+      return false;
   }
   return true;
 }
@@ -113,7 +133,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gpibsim: %s\n", why.c_str());
     return 1;
   }
-  std::fprintf(stderr, "gpibsim: serving %s, board GPIB0 at primary address %d\n", a.path.c_str(), a.board.pad);
+  std::fprintf(stderr, "gpibsim: serving %s, board GPIB0 at primary address %d\n", a.path.c_str(),
+               a.board.pad);
   std::string line;
   while (std::getline(std::cin, line) && Run(gpibsim::ParseCommand(line), bus, a)) {
   }

@@ -53,18 +53,27 @@ Reply Bus::Serve(int link, const Request& request) {
 
 Reply Bus::Call(const Request& r, Lock& lock) {
   switch (r.op) {
-    case Op::Rsc: systemController_ = r.a != 0; return Done(0);
-    case Op::Ask: return Ask(r.a);
-    case Op::Onl: return Online(r.a);
-    case Op::Config: return Config(r.a, r.b);
-    case Op::Wait: return WaitFor(r.a, lock);
+    case Op::Rsc:
+      systemController_ = r.a != 0;
+      return Done(0);
+    case Op::Ask:
+      return Ask(r.a);
+    case Op::Onl:
+      return Online(r.a);
+    case Op::Config:
+      return Config(r.a, r.b);
+    case Op::Wait:
+      return WaitFor(r.a, lock);
     case Op::Eos:
       if (r.a & ~(0xFF | gpib::REOS | gpib::XEOS | gpib::BIN)) return Failed(gpib::EARG);
       now_.eos = r.a;
       return Done(0);
-    case Op::Rd: return ReadBytes(r.a, lock);
-    case Op::Wrt: return WriteBytes(r.data, lock);
-    case Op::Find: break;
+    case Op::Rd:
+      return ReadBytes(r.a, lock);
+    case Op::Wrt:
+      return WriteBytes(r.data, lock);
+    case Op::Find:
+      break;
   }
   return Failed(gpib::EARG);
 }
@@ -72,15 +81,32 @@ Reply Bus::Call(const Request& r, Lock& lock) {
 Reply Bus::Ask(int option) {
   int v = 0;
   switch (option) {
-    case gpib::IbaPAD: v = now_.pad; break;
-    case gpib::IbaTMO: v = now_.tmo; break;
-    case gpib::IbaEOT: v = now_.eot; break;
-    case gpib::IbaSC: v = systemController_; break;
-    case gpib::IbaEOSrd: v = (now_.eos & gpib::REOS) != 0; break;
-    case gpib::IbaEOSwrt: v = (now_.eos & gpib::XEOS) != 0; break;
-    case gpib::IbaEOScmp: v = (now_.eos & gpib::BIN) != 0; break;
-    case gpib::IbaEOSchar: v = now_.eos & 0xFF; break;
-    default: return Failed(gpib::EARG);
+    case gpib::IbaPAD:
+      v = now_.pad;
+      break;
+    case gpib::IbaTMO:
+      v = now_.tmo;
+      break;
+    case gpib::IbaEOT:
+      v = now_.eot;
+      break;
+    case gpib::IbaSC:
+      v = systemController_;
+      break;
+    case gpib::IbaEOSrd:
+      v = (now_.eos & gpib::REOS) != 0;
+      break;
+    case gpib::IbaEOSwrt:
+      v = (now_.eos & gpib::XEOS) != 0;
+      break;
+    case gpib::IbaEOScmp:
+      v = (now_.eos & gpib::BIN) != 0;
+      break;
+    case gpib::IbaEOSchar:
+      v = now_.eos & 0xFF;
+      break;
+    default:
+      return Failed(gpib::EARG);
   }
   Reply r = Done(0);
   r.value = v;
@@ -101,15 +127,21 @@ Reply Bus::Config(int option, int value) {
       if (gpib::TimeoutMicros(value) < 0) return Failed(gpib::EARG);
       now_.tmo = value;
       return Done(0);
-    case gpib::IbcEOT: now_.eot = value != 0; return Done(0);
-    case gpib::IbcEOSrd: return flag(gpib::REOS);
-    case gpib::IbcEOSwrt: return flag(gpib::XEOS);
-    case gpib::IbcEOScmp: return flag(gpib::BIN);
+    case gpib::IbcEOT:
+      now_.eot = value != 0;
+      return Done(0);
+    case gpib::IbcEOSrd:
+      return flag(gpib::REOS);
+    case gpib::IbcEOSwrt:
+      return flag(gpib::XEOS);
+    case gpib::IbcEOScmp:
+      return flag(gpib::BIN);
     case gpib::IbcEOSchar:
       if (value < 0 || value > 0xFF) return Failed(gpib::EARG);
       now_.eos = (now_.eos & ~0xFF) | value;
       return Done(0);
-    default: return Failed(gpib::EARG);
+    default:
+      return Failed(gpib::EARG);
   }
 }
 

@@ -60,10 +60,10 @@ class Bus {
     bool eoi;
   };
   struct Transfer {
-    bool toBoard = true;       // the controller writes (board listens)
-    std::deque<Byte> bytes;    // a write's bytes not yet taken
-    bool seen = false;         // the board has reported or moved it
-    bool dropped = false;      // the board re-initialised after seeing it
+    bool toBoard = true;     // the controller writes (board listens)
+    std::deque<Byte> bytes;  // a write's bytes not yet taken
+    bool seen = false;       // the board has reported or moved it
+    bool dropped = false;    // the board re-initialised after seeing it
   };
   using Lock = std::unique_lock<std::mutex>;
   using Deadline = std::optional<std::chrono::steady_clock::time_point>;

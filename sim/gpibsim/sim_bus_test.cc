@@ -156,7 +156,8 @@ TEST_F(BusTest, SettingsAndTheirLimits) {
   EXPECT_EQ(Call(Op::Ask, gpib::IbaPAD).value, 7);
   EXPECT_EQ(bus_.Describe(), "online pad=7 tmo=13 eot=1 eos=0x0000");
   EXPECT_FALSE(bus_.Write(4, "x", true, kLong));  // nobody at the old address, at once
-  for (auto [option, value] : {std::pair{gpib::IbcPAD, 31}, {gpib::IbcPAD, -1}, {gpib::IbcTMO, 18}, {99, 0}}) {
+  for (auto [option, value] :
+       {std::pair{gpib::IbcPAD, 31}, {gpib::IbcPAD, -1}, {gpib::IbcTMO, 18}, {99, 0}}) {
     Reply r = Call(Op::Config, option, value);
     EXPECT_EQ(r.sta & gpib::ERR, gpib::ERR) << option << " " << value;
     EXPECT_EQ(r.err, gpib::EARG);

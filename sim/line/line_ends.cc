@@ -62,7 +62,8 @@ class ComLineEnd : public LineEnd {
 
 class TcpLineEnd : public LineEnd {
  public:
-  TcpLineEnd(const std::string& address, uint16_t port) : listener_(plat::TcpListener::Listen(address, port)) {}
+  TcpLineEnd(const std::string& address, uint16_t port)
+      : listener_(plat::TcpListener::Listen(address, port)) {}
   bool Ok() const override { return listener_.Valid(); }
   uint16_t Port() const override { return listener_.Port(); }
   int Connections() const override { return connections_; }
@@ -94,7 +95,9 @@ class TcpLineEnd : public LineEnd {
 
 }  // namespace
 
-std::unique_ptr<LineEnd> PtyEnd(const std::string& linkPath) { return std::make_unique<PtyLineEnd>(linkPath); }
+std::unique_ptr<LineEnd> PtyEnd(const std::string& linkPath) {
+  return std::make_unique<PtyLineEnd>(linkPath);
+}
 
 std::unique_ptr<LineEnd> ComEnd(int n, const std::string& settings) {
   return std::make_unique<ComLineEnd>(n, settings);

@@ -12,14 +12,19 @@ std::string UnescapeText(std::string_view t) {
       continue;
     }
     char c = t[++i];
-    if (c == 'r') out += '\r';
-    else if (c == 'n') out += '\n';
-    else if (c == 't') out += '\t';
-    else if (c == '0') out += '\0';
+    if (c == 'r')
+      out += '\r';
+    else if (c == 'n')
+      out += '\n';
+    else if (c == 't')
+      out += '\t';
+    else if (c == '0')
+      out += '\0';
     else if (c == 'x' && i + 2 < t.size()) {
       out += static_cast<char>(std::strtol(std::string(t.substr(i + 1, 2)).c_str(), nullptr, 16));
       i += 2;
-    } else out += c;
+    } else
+      out += c;
   }
   return out;
 }

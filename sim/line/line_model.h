@@ -22,9 +22,9 @@ struct LineReply {
 std::optional<std::vector<LineReply>> ParseReplyTable(std::string_view text, std::string* error);
 
 struct LineFaults {
-  bool silent = false;    // answers nothing
-  bool garbage = false;   // answers noise of the reply's length instead of the reply
-  int splitParts = 1;     // each answer in this many pieces ...
+  bool silent = false;      // answers nothing
+  bool garbage = false;     // answers noise of the reply's length instead of the reply
+  int splitParts = 1;       // each answer in this many pieces ...
   uint32_t splitGapMs = 0;  // ... this far apart
 };
 

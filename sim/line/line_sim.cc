@@ -54,7 +54,8 @@ void LineSim::Schedule(const std::string& bytes, uint64_t due) {
   size_t parts = static_cast<size_t>(std::clamp(faults_.splitParts, 1, static_cast<int>(bytes.size())));
   size_t size = (bytes.size() + parts - 1) / parts;
   for (size_t i = 0; i * size < bytes.size(); ++i)
-    out_.push_back({due + i * faults_.splitGapMs, bytes.substr(i * size, size), (i + 1) * size >= bytes.size()});
+    out_.push_back(
+        {due + i * faults_.splitGapMs, bytes.substr(i * size, size), (i + 1) * size >= bytes.size()});
 }
 
 void LineSim::WriteDue(uint64_t now) {

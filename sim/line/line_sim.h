@@ -39,10 +39,10 @@ std::unique_ptr<LineEnd> TcpEnd(const std::string& address, uint16_t port);
 struct LineSimOptions {
   std::vector<LineReply> table;
   std::string endOfLine = "\r\n";
-  uint32_t delayMs = 0;         // before each answer
-  std::string stream;           // sent unasked (with the end of line) ...
-  uint32_t streamEveryMs = 0;   // ... this often; 0: never
-  int closeAfter = 0;           // TCP: the connection ends after this many answers; 0: never
+  uint32_t delayMs = 0;        // before each answer
+  std::string stream;          // sent unasked (with the end of line) ...
+  uint32_t streamEveryMs = 0;  // ... this often; 0: never
+  int closeAfter = 0;          // TCP: the connection ends after this many answers; 0: never
 };
 
 class LineSim {

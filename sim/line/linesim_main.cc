@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/process.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "sim/line/line_sim.h"
 
 namespace {
@@ -62,21 +62,35 @@ bool Number(const std::string& text, double* out) {
 // 0 to go on, -1 after --help, otherwise the exit code.
 int Option(const std::string& opt, const std::string& v, Args* a) {
   double n = 0;
-  if (opt == "--link") a->link = v;
-  else if (opt == "--settings") a->settings = v;
-  else if (opt == "--listen") a->listen = v;
-  else if (opt == "--stream") a->options.stream = sim::UnescapeText(v), a->options.streamEveryMs = a->options.streamEveryMs ? a->options.streamEveryMs : 1000;
+  if (opt == "--link")
+    a->link = v;
+  else if (opt == "--settings")
+    a->settings = v;
+  else if (opt == "--listen")
+    a->listen = v;
+  else if (opt == "--stream")
+    a->options.stream = sim::UnescapeText(v),
+    a->options.streamEveryMs = a->options.streamEveryMs ? a->options.streamEveryMs : 1000;
   else if (opt == "--eol") {
-    if (v == "crlf") a->options.endOfLine = "\r\n";
-    else if (v == "cr") a->options.endOfLine = "\r";
-    else if (v == "lf") a->options.endOfLine = "\n";
-    else if (v == "none") a->options.endOfLine.clear();
-    else return Fail("--eol wants crlf, cr, lf or none, not '" + v + "'");
+    if (v == "crlf")
+      a->options.endOfLine = "\r\n";
+    else if (v == "cr")
+      a->options.endOfLine = "\r";
+    else if (v == "lf")
+      a->options.endOfLine = "\n";
+    else if (v == "none")
+      a->options.endOfLine.clear();
+    else
+      return Fail("--eol wants crlf, cr, lf or none, not '" + v + "'");
   } else if (opt == "--fault") {
-    if (v == "silent") a->faults.silent = true;
-    else if (v == "garbage") a->faults.garbage = true;
-    else if (v == "split") a->faults.splitParts = 3, a->faults.splitGapMs = 40;
-    else return Fail("unknown fault '" + v + "'");
+    if (v == "silent")
+      a->faults.silent = true;
+    else if (v == "garbage")
+      a->faults.garbage = true;
+    else if (v == "split")
+      a->faults.splitParts = 3, a->faults.splitGapMs = 40;
+    else
+      return Fail("unknown fault '" + v + "'");
   } else if (opt == "--table") {
     auto text = plat::ReadWholeFile(v);
     if (!text) return Fail("cannot read " + v);
@@ -84,13 +98,20 @@ int Option(const std::string& opt, const std::string& v, Args* a) {
     auto table = sim::ParseReplyTable(*text, &error);
     if (!table) return Fail(v + ": " + error);
     a->options.table.insert(a->options.table.end(), table->begin(), table->end());
-  } else if (!Number(v, &n)) return Fail(opt + " wants a number of 0 or more, not '" + v + "'");
-  else if (opt == "--com" && n >= 1) a->com = static_cast<int>(n);
-  else if (opt == "--delay") a->options.delayMs = static_cast<uint32_t>(n);
-  else if (opt == "--every") a->options.streamEveryMs = static_cast<uint32_t>(n);
-  else if (opt == "--close-after") a->options.closeAfter = static_cast<int>(n);
-  else if (opt == "--seconds") a->seconds = n;
-  else return Fail("unknown option '" + opt + "' (or a bad value)\n" + kUsage);
+  } else if (!Number(v, &n))
+    return Fail(opt + " wants a number of 0 or more, not '" + v + "'");
+  else if (opt == "--com" && n >= 1)
+    a->com = static_cast<int>(n);
+  else if (opt == "--delay")
+    a->options.delayMs = static_cast<uint32_t>(n);
+  else if (opt == "--every")
+    a->options.streamEveryMs = static_cast<uint32_t>(n);
+  else if (opt == "--close-after")
+    a->options.closeAfter = static_cast<int>(n);
+  else if (opt == "--seconds")
+    a->seconds = n;
+  else
+    return Fail("unknown option '" + opt + "' (or a bad value)\n" + kUsage);
   return 0;
 }
 
@@ -155,7 +176,8 @@ int main(int argc, char** argv) {
     if (stop.Wait(100)) break;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (a.seconds > 0 && (now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9 >= a.seconds) break;
+    if (a.seconds > 0 && (now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9 >= a.seconds)
+      break;
     if (!a.verbose) continue;
     auto requests = line.Requests();
     for (; shown < requests.size(); ++shown) std::printf("linesim: < %s\n", requests[shown].c_str());

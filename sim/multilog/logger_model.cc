@@ -17,7 +17,8 @@ std::string Upper(std::string_view s) {
 
 // The channel a query asks for ("C?X", blanks after it allowed), or -1.
 int QueriedChannel(const std::string& upper) {
-  if (upper.size() < 3 || upper[0] < 'A' || upper[0] >= 'A' + kLoggerChannels || upper.compare(1, 2, "?X") != 0)
+  if (upper.size() < 3 || upper[0] < 'A' || upper[0] >= 'A' + kLoggerChannels ||
+      upper.compare(1, 2, "?X") != 0)
     return -1;
   if (upper.find_first_not_of(' ', 3) != std::string::npos) return -1;
   return upper[0] - 'A';
@@ -99,7 +100,8 @@ int LoggerModel::Tenths(int channel, uint64_t nowMs) const {
   double t = static_cast<double>(nowMs - startMs_) / 1000.0;
   double phase = options_.seed * 0.9 + channel * 0.8;
   double level = options_.temperature + 0.5 * channel;
-  double value = level + 1.2 * std::sin(kTwoPi * t / 75.0 + phase) + 0.15 * std::sin(kTwoPi * t / 9.0 + phase);
+  double value =
+      level + 1.2 * std::sin(kTwoPi * t / 75.0 + phase) + 0.15 * std::sin(kTwoPi * t / 9.0 + phase);
   return static_cast<int>(std::lround(value * 10.0));
 }
 

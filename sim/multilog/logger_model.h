@@ -22,12 +22,12 @@ namespace sim {
 constexpr int kLoggerChannels = 8;
 
 struct LoggerFaults {
-  bool silent = false;    // no answer at all
-  bool garbage = false;   // channel answers are noise lines (with CR, no number)
-  bool noBlank = false;   // the model answer without its trailing blank
-  int splitParts = 1;     // each answer in this many pieces ...
+  bool silent = false;      // no answer at all
+  bool garbage = false;     // channel answers are noise lines (with CR, no number)
+  bool noBlank = false;     // the model answer without its trailing blank
+  int splitParts = 1;       // each answer in this many pieces ...
   uint32_t splitGapMs = 0;  // ... this far apart
-  uint32_t lateMs = 0;    // added to the answer delay
+  uint32_t lateMs = 0;      // added to the answer delay
   // Fixed answers (tenths of a degree) instead of the drift, per channel.
   std::array<std::optional<int>, kLoggerChannels> tenths{};
 };

@@ -24,7 +24,7 @@ TEST_F(LoggerModelTest, ModelAndChannelQueries) {
   EXPECT_EQ(Ask("A?X  "), "235\r");
   EXPECT_EQ(Ask("C?X  "), "-12\r");
   EXPECT_EQ(Ask("c?x"), "-12\r");
-  EXPECT_EQ(Ask("I?X  "), "");   // no ninth channel
+  EXPECT_EQ(Ask("I?X  "), "");  // no ninth channel
   EXPECT_EQ(Ask("A?Y  "), "");
   EXPECT_EQ(Ask("A?X 1"), "");
   EXPECT_EQ(model.Commands().back(), "A?X 1");

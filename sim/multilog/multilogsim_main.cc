@@ -31,12 +31,18 @@ constexpr const char* kUsage =
     "  --help             this text\n";
 
 bool ApplyFault(const std::string& name, sim::LoggerFaults* f) {
-  if (name == "silent") f->silent = true;
-  else if (name == "garbage") f->garbage = true;
-  else if (name == "no-blank") f->noBlank = true;
-  else if (name == "split") f->splitParts = 2, f->splitGapMs = 30;
-  else if (name == "late") f->lateMs = 1500;
-  else return false;
+  if (name == "silent")
+    f->silent = true;
+  else if (name == "garbage")
+    f->garbage = true;
+  else if (name == "no-blank")
+    f->noBlank = true;
+  else if (name == "split")
+    f->splitParts = 2, f->splitGapMs = 30;
+  else if (name == "late")
+    f->lateMs = 1500;
+  else
+    return false;
   return true;
 }
 
@@ -46,7 +52,8 @@ bool ApplyChannel(const std::string& text, sim::LoggerFaults* f) {
   int channel = std::toupper(static_cast<unsigned char>(text[0])) - 'A';
   char* end = nullptr;
   long tenths = std::strtol(text.c_str() + 2, &end, 10);
-  if (channel < 0 || channel >= sim::kLoggerChannels || *end != '\0' || tenths < -99999 || tenths > 99999) return false;
+  if (channel < 0 || channel >= sim::kLoggerChannels || *end != '\0' || tenths < -99999 || tenths > 99999)
+    return false;
   f->tenths[channel] = static_cast<int>(tenths);
   return true;
 }
@@ -72,27 +79,47 @@ int Parse(int argc, char** argv, Args* a) {
   for (int i = 1; i < argc; ++i) {
     std::string opt = argv[i];
     if (opt == "--help" || opt == "-h") return std::fputs(kUsage, stdout), -1;
-    if (opt == "--verbose") { a->verbose = true; continue; }
-    if (i + 1 >= argc) return std::fprintf(stderr, "multilogsim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
+    if (opt == "--verbose") {
+      a->verbose = true;
+      continue;
+    }
+    if (i + 1 >= argc)
+      return std::fprintf(stderr, "multilogsim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
     const char* v = argv[++i];
     double n = 0;
     bool numeric = ToNumber(v, &n);
-    if (opt == "--link") a->link = v;
-    else if (opt == "--settings") a->settings = v;
-    else if (opt == "--fault" && ApplyFault(v, &a->faults)) continue;
-    else if (opt == "--fault") return std::fprintf(stderr, "multilogsim: unknown fault '%s'\n", v), 2;
-    else if (opt == "--channel" && ApplyChannel(v, &a->faults)) continue;
-    else if (opt == "--channel") return std::fprintf(stderr, "multilogsim: --channel wants L=N (L A to H), not '%s'\n", v), 2;
-    else if (!numeric) return std::fprintf(stderr, "multilogsim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
+    if (opt == "--link")
+      a->link = v;
+    else if (opt == "--settings")
+      a->settings = v;
+    else if (opt == "--fault" && ApplyFault(v, &a->faults))
+      continue;
+    else if (opt == "--fault")
+      return std::fprintf(stderr, "multilogsim: unknown fault '%s'\n", v), 2;
+    else if (opt == "--channel" && ApplyChannel(v, &a->faults))
+      continue;
+    else if (opt == "--channel")
+      return std::fprintf(stderr, "multilogsim: --channel wants L=N (L A to H), not '%s'\n", v), 2;
+    else if (!numeric)
+      return std::fprintf(stderr, "multilogsim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
     // The level may be below zero (a freezer chamber); counts and times may not.
-    else if (opt == "--temperature") a->options.temperature = static_cast<float>(n);
-    else if (n < 0) return std::fprintf(stderr, "multilogsim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v), 2;
-    else if (opt == "--com" && n < 1) return std::fprintf(stderr, "multilogsim: no COM port %s\n", v), 2;
-    else if (opt == "--com") a->com = static_cast<int>(n);
-    else if (opt == "--delay") a->options.answerDelayMs = static_cast<uint32_t>(n);
-    else if (opt == "--seed") a->options.seed = static_cast<uint32_t>(n);
-    else if (opt == "--seconds") a->seconds = n;
-    else return std::fprintf(stderr, "multilogsim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
+    else if (opt == "--temperature")
+      a->options.temperature = static_cast<float>(n);
+    else if (n < 0)
+      return std::fprintf(stderr, "multilogsim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v),
+             2;
+    else if (opt == "--com" && n < 1)
+      return std::fprintf(stderr, "multilogsim: no COM port %s\n", v), 2;
+    else if (opt == "--com")
+      a->com = static_cast<int>(n);
+    else if (opt == "--delay")
+      a->options.answerDelayMs = static_cast<uint32_t>(n);
+    else if (opt == "--seed")
+      a->options.seed = static_cast<uint32_t>(n);
+    else if (opt == "--seconds")
+      a->seconds = n;
+    else
+      return std::fprintf(stderr, "multilogsim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
   }
   return 0;
 }

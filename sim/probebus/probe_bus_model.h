@@ -29,8 +29,8 @@ struct ProbeFaults {
 struct BusProbe {
   int address = 0;
   AnswerFormat format = AnswerFormat::Percent;
-  float humidity = 45.0f;     // centre of the drift, %RH
-  float temperature = 22.0f;  // centre of the drift, 'C
+  float humidity = 45.0f;              // centre of the drift, %RH
+  float temperature = 22.0f;           // centre of the drift, 'C
   std::optional<float> fixedHumidity;  // a fixed value instead of the drift
   std::optional<float> fixedTemperature;
   ProbeFaults faults;

@@ -78,8 +78,9 @@ bool ParseAddresses(const std::string& list, std::set<int>* out) {
     std::string part = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     size_t dash = part.find('-');
     int first = 0, last = 0;
-    if (dash == std::string::npos ? !ToAddress(part, &first) : !ToAddress(part.substr(0, dash), &first) ||
-                                                                 !ToAddress(part.substr(dash + 1), &last))
+    if (dash == std::string::npos
+            ? !ToAddress(part, &first)
+            : !ToAddress(part.substr(0, dash), &first) || !ToAddress(part.substr(dash + 1), &last))
       return false;
     if (dash == std::string::npos) last = first;
     for (int a = first; a <= last; ++a) out->insert(a);
@@ -102,34 +103,50 @@ int Parse(int argc, char** argv, Args* a) {
     std::string v = argv[++i];
     double n = 0;
     int address = 0;
-    if (opt == "--link") a->link = v;
-    else if (opt == "--settings") a->settings = v;
+    if (opt == "--link")
+      a->link = v;
+    else if (opt == "--settings")
+      a->settings = v;
     else if (opt == "--probes") {
-      if (!ParseAddresses(v, &a->addresses)) return Fail("--probes wants up to 32 addresses 0-99 (0-31, 0,5,7), not '" + v + "'");
+      if (!ParseAddresses(v, &a->addresses))
+        return Fail("--probes wants up to 32 addresses 0-99 (0-31, 0,5,7), not '" + v + "'");
     } else if (opt == "--format") {
       if (v != "rh" && v != "h") return Fail("--format is rh or h, not '" + v + "'");
       a->format = v == "h" ? sim::AnswerFormat::Short : sim::AnswerFormat::Percent;
     } else if (opt == "--short" || opt == "--silent" || opt == "--garbled") {
       if (!ToAddress(v, &address)) return Fail(opt + " wants an address 0-99, not '" + v + "'");
-      if (opt == "--short") a->shortFormat.insert(address);
-      else if (opt == "--silent") a->faults[address].silent = true;
-      else a->faults[address].garbled = true;
+      if (opt == "--short")
+        a->shortFormat.insert(address);
+      else if (opt == "--silent")
+        a->faults[address].silent = true;
+      else
+        a->faults[address].garbled = true;
     } else if (opt == "--slow") {
       size_t colon = v.find(':');
       if (colon == std::string::npos || !ToAddress(v.substr(0, colon), &address) ||
           !ToNumber(v.substr(colon + 1), &n) || n < 0)
         return Fail("--slow wants ADDRESS:MS, not '" + v + "'");
       a->faults[address].slowMs = static_cast<uint32_t>(n);
-    } else if (!ToNumber(v, &n)) return Fail(opt + " wants a number, not '" + v + "'");
-    else if (opt == "--humidity") a->humidity = n;
-    else if (opt == "--temperature") a->temperature = n;
-    else if (n < 0) return Fail(opt + " wants a number of 0 or more, not '" + v + "'");
-    else if (opt == "--com" && n < 1) return Fail("no COM port " + v);
-    else if (opt == "--com") a->com = static_cast<int>(n);
-    else if (opt == "--delay") a->delay = static_cast<uint32_t>(n);
-    else if (opt == "--seed") a->seed = static_cast<uint32_t>(n);
-    else if (opt == "--seconds") a->seconds = n;
-    else return Fail("unknown option '" + opt + "'\n" + kUsage);
+    } else if (!ToNumber(v, &n))
+      return Fail(opt + " wants a number, not '" + v + "'");
+    else if (opt == "--humidity")
+      a->humidity = n;
+    else if (opt == "--temperature")
+      a->temperature = n;
+    else if (n < 0)
+      return Fail(opt + " wants a number of 0 or more, not '" + v + "'");
+    else if (opt == "--com" && n < 1)
+      return Fail("no COM port " + v);
+    else if (opt == "--com")
+      a->com = static_cast<int>(n);
+    else if (opt == "--delay")
+      a->delay = static_cast<uint32_t>(n);
+    else if (opt == "--seed")
+      a->seed = static_cast<uint32_t>(n);
+    else if (opt == "--seconds")
+      a->seconds = n;
+    else
+      return Fail("unknown option '" + opt + "'\n" + kUsage);
   }
   return 0;
 }
@@ -162,7 +179,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "probebussim: cannot open %s\n", where.c_str());
     return 1;
   }
-  std::printf("probebussim: %zu probes ready on %s (%s)\n", a.addresses.size(), where.c_str(), a.settings.c_str());
+  std::printf("probebussim: %zu probes ready on %s (%s)\n", a.addresses.size(), where.c_str(),
+              a.settings.c_str());
   std::fflush(stdout);
 
   uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;

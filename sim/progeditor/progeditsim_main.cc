@@ -96,8 +96,10 @@ class Editor {
     StartReader();
     while (!g_stop) {
       plat::Msg m;
-      if (notified) plat::GetMessageTimeout(&m, 20);
-      else plat::Sleep(1);
+      if (notified)
+        plat::GetMessageTimeout(&m, 20);
+      else
+        plat::Sleep(1);
       if (GetMAXVAR() == 0) {  // the variable manager ended: so does the exchange
         Log("manager-gone");
         break;
@@ -237,11 +239,16 @@ int main(int argc, char** argv) {
     } else if (arg == "--program" || arg == "--save" || arg == "--log" || arg == "--fault") {
       const char* v = value();
       if (!v) return Usage(arg + " needs a value");
-      if (arg == "--program") a.program = v;
-      else if (arg == "--save") a.save = v;
-      else if (arg == "--log") a.log = v;
-      else if (auto f = progeditor::ParseFault(v)) a.fault = *f;
-      else return Usage(std::string("unknown fault '") + v + "'");
+      if (arg == "--program")
+        a.program = v;
+      else if (arg == "--save")
+        a.save = v;
+      else if (arg == "--log")
+        a.log = v;
+      else if (auto f = progeditor::ParseFault(v))
+        a.fault = *f;
+      else
+        return Usage(std::string("unknown fault '") + v + "'");
     } else if (arg == "--stay") {
       a.stay = true;
     } else if (arg == "--") {

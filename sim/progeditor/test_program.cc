@@ -68,8 +68,7 @@ Reply ChannelRequest(TestProgram& p, const std::vector<std::string>& w, Fault fa
       size_t n = c->values.size();
       if (fault == Fault::Shape && n > 0) --n;
       std::string t = ":";
-      for (size_t i = 0; i < n; ++i)
-        t += Printf("%s%.1f %ld", i ? " " : "", c->values[i], p.durations[i]);
+      for (size_t i = 0; i < n; ++i) t += Printf("%s%.1f %ld", i ? " " : "", c->values[i], p.durations[i]);
       return Reply{true, t, false};
     }
     if (seg < 0 || static_cast<size_t>(seg) >= c->values.size()) return Error("seg");
@@ -181,20 +180,28 @@ std::string FormatProgram(const TestProgram& p) {
 }
 
 std::optional<Fault> ParseFault(std::string_view name) {
-  for (Fault f : {Fault::None, Fault::Silent, Fault::Echo, Fault::NoDuree, Fault::Shape, Fault::Slow, Fault::Vanish})
+  for (Fault f :
+       {Fault::None, Fault::Silent, Fault::Echo, Fault::NoDuree, Fault::Shape, Fault::Slow, Fault::Vanish})
     if (name == FaultName(f)) return f;
   return std::nullopt;
 }
 
 const char* FaultName(Fault f) {
   switch (f) {
-    case Fault::None: return "none";
-    case Fault::Silent: return "silent";
-    case Fault::Echo: return "echo";
-    case Fault::NoDuree: return "noduree";
-    case Fault::Shape: return "shape";
-    case Fault::Slow: return "slow";
-    case Fault::Vanish: return "vanish";
+    case Fault::None:
+      return "none";
+    case Fault::Silent:
+      return "silent";
+    case Fault::Echo:
+      return "echo";
+    case Fault::NoDuree:
+      return "noduree";
+    case Fault::Shape:
+      return "shape";
+    case Fault::Slow:
+      return "slow";
+    case Fault::Vanish:
+      return "vanish";
   }
   return "none";
 }
@@ -203,12 +210,16 @@ Reply HandleRequest(TestProgram& p, std::string_view request, Fault fault) {
   if (fault == Fault::Silent || fault == Fault::Vanish) return Reply{};
   std::vector<std::string> w = Words(request);
   Reply r;
-  if (w.empty()) r = Error("requete");
-  else if (KeyValue(w[0], "voie")) r = ChannelRequest(p, w, fault);
-  else if (KeyValue(w[0], "bouc")) r = LoopRequest(p, w);
+  if (w.empty())
+    r = Error("requete");
+  else if (KeyValue(w[0], "voie"))
+    r = ChannelRequest(p, w, fault);
+  else if (KeyValue(w[0], "bouc"))
+    r = LoopRequest(p, w);
   else if (w.size() == 1 && (w[0] == "RefreshT=1" || w[0] == "EnProgW=0" || w[0] == "EnProgW=1"))
     r = Reply{true, "", false};
-  else r = Error("requete");
+  else
+    r = Error("requete");
   if (fault == Fault::Echo) r.text = std::string(request);
   return r;
 }

@@ -61,23 +61,19 @@ TEST_P(RequestTest, AnswersAsThePlugInsRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, RequestTest,
-    ::testing::Values(RequestCase{"voie=ConsChaud range?", "voie=ConsChaud min=40.0 max=220.0"},
-                      RequestCase{"voie=conschaud seg=-1 ?", ":150.0 3600 150.0 3600 150.0 60"},
-                      RequestCase{"voie=Cycles seg=-1 ?", ":"},
-                      RequestCase{"voie=Nope seg=-1 ?", "erreur=voie"},
-                      RequestCase{"voie=ConsChaud seg=-1 ?", ":150.0 3600 150.0 3600", Fault::Shape},
-                      RequestCase{"voie=conschaud seg=1 ?", "voie=ConsChaud seg=1 val=150.0 duree=3600"},
-                      RequestCase{"voie=conschaud seg=1 ?", "voie=ConsChaud seg=1 val=150.0", Fault::NoDuree},
-                      RequestCase{"voie=conschaud seg=3 ?", "erreur=seg"},
-                      RequestCase{"bouc=0 ?", "bouc=0 count=10 dureeprog=20:10:00"},
-                      RequestCase{"bouc=1 ?", "erreur=bouc"},
-                      RequestCase{"voie=ConsChaud seg=1 val=85.0 /fast", ""},
-                      RequestCase{"bouc=0 count=3", ""},
-                      RequestCase{"RefreshT=1", ""},
-                      RequestCase{"EnProgW=0", ""},
-                      RequestCase{"hello", "erreur=requete"},
-                      RequestCase{"bouc=0 ?", nullptr, Fault::Silent},
-                      RequestCase{"bouc=0 count=3", "bouc=0 count=3", Fault::Echo}));
+    ::testing::Values(
+        RequestCase{"voie=ConsChaud range?", "voie=ConsChaud min=40.0 max=220.0"},
+        RequestCase{"voie=conschaud seg=-1 ?", ":150.0 3600 150.0 3600 150.0 60"},
+        RequestCase{"voie=Cycles seg=-1 ?", ":"}, RequestCase{"voie=Nope seg=-1 ?", "erreur=voie"},
+        RequestCase{"voie=ConsChaud seg=-1 ?", ":150.0 3600 150.0 3600", Fault::Shape},
+        RequestCase{"voie=conschaud seg=1 ?", "voie=ConsChaud seg=1 val=150.0 duree=3600"},
+        RequestCase{"voie=conschaud seg=1 ?", "voie=ConsChaud seg=1 val=150.0", Fault::NoDuree},
+        RequestCase{"voie=conschaud seg=3 ?", "erreur=seg"},
+        RequestCase{"bouc=0 ?", "bouc=0 count=10 dureeprog=20:10:00"}, RequestCase{"bouc=1 ?", "erreur=bouc"},
+        RequestCase{"voie=ConsChaud seg=1 val=85.0 /fast", ""}, RequestCase{"bouc=0 count=3", ""},
+        RequestCase{"RefreshT=1", ""}, RequestCase{"EnProgW=0", ""}, RequestCase{"hello", "erreur=requete"},
+        RequestCase{"bouc=0 ?", nullptr, Fault::Silent},
+        RequestCase{"bouc=0 count=3", "bouc=0 count=3", Fault::Echo}));
 
 TEST(TestProgram, SetsAreBoundedByTheChannelsRange) {
   TestProgram p = Load();

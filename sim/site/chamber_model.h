@@ -10,14 +10,14 @@
 namespace sim {
 
 struct ChamberState {
-  float setPoint = 23;      // ConsCuve, 'C
-  float temperature = 23;   // Tcuve, 'C
-  float humiditySet = 50;   // ConsHum, %RH
-  float humidity = 50;      // HumCuve, %RH
-  bool running = true;      // Marche_Arret
-  int segment = 1;          // Numeroseg
-  std::string alarm;        // Defaut, "" when none
-  double elapsed = 0;       // TpsTot_Ecoulé, s of running
+  float setPoint = 23;     // ConsCuve, 'C
+  float temperature = 23;  // Tcuve, 'C
+  float humiditySet = 50;  // ConsHum, %RH
+  float humidity = 50;     // HumCuve, %RH
+  bool running = true;     // Marche_Arret
+  int segment = 1;         // Numeroseg
+  std::string alarm;       // Defaut, "" when none
+  double elapsed = 0;      // TpsTot_Ecoulé, s of running
 };
 
 class ChamberModel {

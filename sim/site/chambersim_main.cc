@@ -42,18 +42,26 @@ int Parse(int argc, char** argv, Args* a) {
       return std::fprintf(stderr, "chambersim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
     }
     const char* v = argv[++i];
-    if (opt == "--name") { a->name = v; continue; }
+    if (opt == "--name") {
+      a->name = v;
+      continue;
+    }
     char* end = nullptr;
     double n = std::strtod(v, &end);
     if (end == v || *end != '\0' || n < 0 || n > 1e9) {
       std::fprintf(stderr, "chambersim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v);
       return 2;
     }
-    if (opt == "--seed") a->seed = static_cast<uint32_t>(n);
-    else if (opt == "--period" && n < 10) return std::fputs("chambersim: --period: 10 or more\n", stderr), 2;
-    else if (opt == "--period") a->periodMs = static_cast<uint32_t>(n);
-    else if (opt == "--seconds") a->seconds = n;
-    else return std::fprintf(stderr, "chambersim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
+    if (opt == "--seed")
+      a->seed = static_cast<uint32_t>(n);
+    else if (opt == "--period" && n < 10)
+      return std::fputs("chambersim: --period: 10 or more\n", stderr), 2;
+    else if (opt == "--period")
+      a->periodMs = static_cast<uint32_t>(n);
+    else if (opt == "--seconds")
+      a->seconds = n;
+    else
+      return std::fprintf(stderr, "chambersim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
   }
   return 0;
 }
@@ -68,13 +76,18 @@ int Make(const char* name, int type) {
 }
 
 bool MakeAll(Variables* v) {
-  *v = {Make("Tcuve", kTypeNumeric), Make("ConsCuve", kTypeNumeric),
-        Make("HumCuve", kTypeNumeric), Make("ConsHum", kTypeNumeric),
-        Make("Marche_Arret", kTypeOnOff), Make("Numeroseg", kTypeNumeric),
-        Make("TpsTot_Ecoul\xE9", kTypeNumeric), Make("Nom_Essai", kTypeText),
-        Make("Programme en cours", kTypeText), Make("Defaut", kTypeText)};
-  for (int i : {v->tcuve, v->conscuve, v->humcuve, v->conshum, v->running, v->segment, v->elapsed,
-                v->test, v->program, v->alarm}) {
+  *v = {Make("Tcuve", kTypeNumeric),
+        Make("ConsCuve", kTypeNumeric),
+        Make("HumCuve", kTypeNumeric),
+        Make("ConsHum", kTypeNumeric),
+        Make("Marche_Arret", kTypeOnOff),
+        Make("Numeroseg", kTypeNumeric),
+        Make("TpsTot_Ecoul\xE9", kTypeNumeric),
+        Make("Nom_Essai", kTypeText),
+        Make("Programme en cours", kTypeText),
+        Make("Defaut", kTypeText)};
+  for (int i : {v->tcuve, v->conscuve, v->humcuve, v->conshum, v->running, v->segment, v->elapsed, v->test,
+                v->program, v->alarm}) {
     if (i < 0) return false;
   }
   return true;

@@ -21,8 +21,8 @@ std::string ProbeModel::ReadingText(float temperature, bool twoDigits) {
   double t = std::clamp(static_cast<double>(temperature), -999.99, 999.99);
   long hundredths = std::lround(std::fabs(t) * 100.0);
   char text[24];
-  std::snprintf(text, sizeof text, twoDigits ? "%c%02ld,%02ld " : "%c%03ld,%02ld ", t < 0 && hundredths ? '-' : '+',
-                hundredths / 100, hundredths % 100);
+  std::snprintf(text, sizeof text, twoDigits ? "%c%02ld,%02ld " : "%c%03ld,%02ld ",
+                t < 0 && hundredths ? '-' : '+', hundredths / 100, hundredths % 100);
   return text;
 }
 
@@ -51,7 +51,9 @@ std::string ProbeModel::Due(uint64_t nowMs, bool lineUnderstood) {
   return lineUnderstood ? bytes : std::string();
 }
 
-uint64_t ProbeModel::NextDue() const { return rest_.empty() ? nextReadingMs_ : std::min(restDueMs_, nextReadingMs_); }
+uint64_t ProbeModel::NextDue() const {
+  return rest_.empty() ? nextReadingMs_ : std::min(restDueMs_, nextReadingMs_);
+}
 
 float ProbeModel::Temperature(uint64_t nowMs) const {
   if (faults_.temperature) return *faults_.temperature;

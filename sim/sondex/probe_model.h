@@ -54,7 +54,7 @@ class ProbeModel {
   uint64_t startMs_;
   uint64_t nextReadingMs_;
   uint32_t noiseState_;
-  std::string rest_;  // the second piece of a split reading ...
+  std::string rest_;        // the second piece of a split reading ...
   uint64_t restDueMs_ = 0;  // ... and when it goes
   uint64_t received_ = 0;
 };

@@ -29,11 +29,16 @@ constexpr const char* kUsage =
     "  --help             this text\n";
 
 bool ApplyFault(const std::string& name, sim::ProbeFaults* f, uint32_t periodMs) {
-  if (name == "silent") f->silent = true;
-  else if (name == "garbage") f->garbage = true;
-  else if (name == "two-digits") f->twoDigits = true;
-  else if (name == "split") f->splitAt = 6, f->splitGapMs = periodMs / 2;
-  else return false;
+  if (name == "silent")
+    f->silent = true;
+  else if (name == "garbage")
+    f->garbage = true;
+  else if (name == "two-digits")
+    f->twoDigits = true;
+  else if (name == "split")
+    f->splitAt = 6, f->splitGapMs = periodMs / 2;
+  else
+    return false;
   return true;
 }
 
@@ -62,21 +67,35 @@ int Parse(int argc, char** argv, Args* a) {
     const char* v = argv[++i];
     double n = 0;
     bool numeric = ToNumber(v, &n);
-    if (opt == "--link") a->link = v;
-    else if (opt == "--settings") a->settings = v;
-    else if (opt == "--fault") a->faultNames += std::string(v) + "\n";
-    else if (!numeric) return std::fprintf(stderr, "sondexsim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
+    if (opt == "--link")
+      a->link = v;
+    else if (opt == "--settings")
+      a->settings = v;
+    else if (opt == "--fault")
+      a->faultNames += std::string(v) + "\n";
+    else if (!numeric)
+      return std::fprintf(stderr, "sondexsim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
     // Temperatures may be below zero; counts and times may not.
-    else if (opt == "--temperature") a->options.temperature = static_cast<float>(n);
-    else if (opt == "--value") a->faults.temperature = static_cast<float>(n);
-    else if (n < 0) return std::fprintf(stderr, "sondexsim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v), 2;
-    else if (opt == "--com" && n < 1) return std::fprintf(stderr, "sondexsim: no COM port %s\n", v), 2;
-    else if (opt == "--com") a->com = static_cast<int>(n);
-    else if (opt == "--period" && n < 1) return std::fprintf(stderr, "sondexsim: --period wants 1 ms or more\n"), 2;
-    else if (opt == "--period") a->options.periodMs = static_cast<uint32_t>(n);
-    else if (opt == "--seed") a->options.seed = static_cast<uint32_t>(n);
-    else if (opt == "--seconds") a->seconds = n;
-    else return std::fprintf(stderr, "sondexsim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
+    else if (opt == "--temperature")
+      a->options.temperature = static_cast<float>(n);
+    else if (opt == "--value")
+      a->faults.temperature = static_cast<float>(n);
+    else if (n < 0)
+      return std::fprintf(stderr, "sondexsim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v), 2;
+    else if (opt == "--com" && n < 1)
+      return std::fprintf(stderr, "sondexsim: no COM port %s\n", v), 2;
+    else if (opt == "--com")
+      a->com = static_cast<int>(n);
+    else if (opt == "--period" && n < 1)
+      return std::fprintf(stderr, "sondexsim: --period wants 1 ms or more\n"), 2;
+    else if (opt == "--period")
+      a->options.periodMs = static_cast<uint32_t>(n);
+    else if (opt == "--seed")
+      a->options.seed = static_cast<uint32_t>(n);
+    else if (opt == "--seconds")
+      a->seconds = n;
+    else
+      return std::fprintf(stderr, "sondexsim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
   }
   for (size_t at = 0, nl; (nl = a->faultNames.find('\n', at)) != std::string::npos; at = nl + 1) {
     std::string name = a->faultNames.substr(at, nl - at);

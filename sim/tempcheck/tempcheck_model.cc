@@ -10,7 +10,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-
 std::string Fixed2(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", v);
@@ -93,7 +92,8 @@ float TempcheckModel::Sensor(int i, uint64_t nowMs) const {
   double t = static_cast<double>(nowMs - startMs_) / 1000.0;
   double phase = options_.seed * 1.3 + i * 0.4;
   double offset = 0.05 * ((i * 7 + static_cast<int>(options_.seed)) % 9 - 4);  // each sensor its place
-  return static_cast<float>(options_.temperature + offset + 1.0 * std::sin(kTwoPi * t / 90.0 + options_.seed) +
+  return static_cast<float>(options_.temperature + offset +
+                            1.0 * std::sin(kTwoPi * t / 90.0 + options_.seed) +
                             0.05 * std::sin(kTwoPi * t / 11.0 + phase));
 }
 

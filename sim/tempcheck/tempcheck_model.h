@@ -24,13 +24,13 @@
 namespace sim {
 
 struct TempcheckFaults {
-  bool silent = false;           // no answer at all
-  bool garbage = false;          // answers are noise lines (with CR LF, without any key)
-  int splitParts = 1;            // each answer in this many pieces ...
-  uint32_t splitGapMs = 0;       // ... this far apart
-  bool noLineEnd = false;        // answers without their CR LF
-  std::set<std::string> missingKeys;           // left out of the answers
-  std::map<std::string, std::string> fixed;    // key -> value text as sent ("0.0", "21.5")
+  bool silent = false;                       // no answer at all
+  bool garbage = false;                      // answers are noise lines (with CR LF, without any key)
+  int splitParts = 1;                        // each answer in this many pieces ...
+  uint32_t splitGapMs = 0;                   // ... this far apart
+  bool noLineEnd = false;                    // answers without their CR LF
+  std::set<std::string> missingKeys;         // left out of the answers
+  std::map<std::string, std::string> fixed;  // key -> value text as sent ("0.0", "21.5")
 };
 
 struct TempcheckOptions {

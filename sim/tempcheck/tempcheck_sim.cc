@@ -4,7 +4,8 @@
 
 namespace sim {
 
-TempcheckSim::TempcheckSim(std::unique_ptr<SimLine> line, TempcheckOptions options, const TempcheckFaults& faults)
+TempcheckSim::TempcheckSim(std::unique_ptr<SimLine> line, TempcheckOptions options,
+                           const TempcheckFaults& faults)
     : line_(std::move(line)), model_(options, SteadyMs()) {
   model_.SetFaults(faults);
   thread_ = std::thread([this] { Run(); });

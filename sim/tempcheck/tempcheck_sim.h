@@ -16,7 +16,8 @@ namespace sim {
 class TempcheckSim {
  public:
   // The faults hold from the first answer on.
-  TempcheckSim(std::unique_ptr<SimLine> line, TempcheckOptions options = {}, const TempcheckFaults& faults = {});
+  TempcheckSim(std::unique_ptr<SimLine> line, TempcheckOptions options = {},
+               const TempcheckFaults& faults = {});
   ~TempcheckSim();
   TempcheckSim(const TempcheckSim&) = delete;
   TempcheckSim& operator=(const TempcheckSim&) = delete;

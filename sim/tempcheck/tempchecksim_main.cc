@@ -33,9 +33,9 @@ constexpr const char* kUsage =
     "  --verbose          print each query received\n"
     "  --help             this text\n";
 
-const std::set<std::string> kValueOptions = {"--link",   "--com",     "--settings", "--temperature",
+const std::set<std::string> kValueOptions = {"--link",     "--com",     "--settings", "--temperature",
                                              "--humidity", "--sensors", "--delay",    "--seed",
-                                             "--fault",  "--missing", "--fixed",    "--seconds"};
+                                             "--fault",    "--missing", "--fixed",    "--seconds"};
 
 struct Args {
   std::string link = "tempchecksim.tty";
@@ -48,11 +48,16 @@ struct Args {
 };
 
 bool ApplyFault(const std::string& name, sim::TempcheckFaults* f) {
-  if (name == "silent") f->silent = true;
-  else if (name == "garbage") f->garbage = true;
-  else if (name == "split") f->splitParts = 3, f->splitGapMs = 40;
-  else if (name == "no-line-end") f->noLineEnd = true;
-  else return false;
+  if (name == "silent")
+    f->silent = true;
+  else if (name == "garbage")
+    f->garbage = true;
+  else if (name == "split")
+    f->splitParts = 3, f->splitGapMs = 40;
+  else if (name == "no-line-end")
+    f->noLineEnd = true;
+  else
+    return false;
   return true;
 }
 
@@ -72,33 +77,52 @@ int Parse(int argc, char** argv, Args* a) {
   for (int i = 1; i < argc; ++i) {
     std::string opt = argv[i];
     if (opt == "--help" || opt == "-h") return std::fputs(kUsage, stdout), -1;
-    if (opt == "--verbose") { a->verbose = true; continue; }
-    if (!kValueOptions.count(opt)) return std::fprintf(stderr, "tempchecksim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
-    if (i + 1 >= argc) return std::fprintf(stderr, "tempchecksim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
+    if (opt == "--verbose") {
+      a->verbose = true;
+      continue;
+    }
+    if (!kValueOptions.count(opt))
+      return std::fprintf(stderr, "tempchecksim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
+    if (i + 1 >= argc)
+      return std::fprintf(stderr, "tempchecksim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
     const char* v = argv[++i];
     std::string text = v;
     double n = 0;
     bool numeric = ToNumber(v, &n);
-    if (opt == "--link") a->link = text;
-    else if (opt == "--settings") a->settings = text;
-    else if (opt == "--fault") { if (!ApplyFault(text, &a->faults)) return Bad("does not know", opt, v); }
-    else if (opt == "--missing") a->faults.missingKeys.insert(text);
+    if (opt == "--link")
+      a->link = text;
+    else if (opt == "--settings")
+      a->settings = text;
+    else if (opt == "--fault") {
+      if (!ApplyFault(text, &a->faults)) return Bad("does not know", opt, v);
+    } else if (opt == "--missing")
+      a->faults.missingKeys.insert(text);
     else if (opt == "--fixed") {
       size_t eq = text.find('=');
       if (eq == std::string::npos || eq == 0) return Bad("wants KEY=TEXT, not", opt, v);
       a->faults.fixed[text.substr(0, eq)] = text.substr(eq + 1);
-    }
-    else if (!numeric) return Bad("wants a number, not", opt, v);
-    else if (opt == "--temperature") a->options.temperature = static_cast<float>(n);
-    else if (opt == "--humidity") a->options.humidity = static_cast<float>(n);
-    else if (n < 0) return Bad("wants a number of 0 or more, not", opt, v);
-    else if (opt == "--com" && n < 1) return Bad("wants a port from 1 on, not", opt, v);
-    else if (opt == "--com") a->com = static_cast<int>(n);
-    else if (opt == "--sensors" && n > 15) return Bad("wants 0 to 15, not", opt, v);
-    else if (opt == "--sensors") a->options.sensors = static_cast<int>(n);
-    else if (opt == "--delay") a->options.answerDelayMs = static_cast<uint32_t>(n);
-    else if (opt == "--seed") a->options.seed = static_cast<uint32_t>(n);
-    else a->seconds = n;
+    } else if (!numeric)
+      return Bad("wants a number, not", opt, v);
+    else if (opt == "--temperature")
+      a->options.temperature = static_cast<float>(n);
+    else if (opt == "--humidity")
+      a->options.humidity = static_cast<float>(n);
+    else if (n < 0)
+      return Bad("wants a number of 0 or more, not", opt, v);
+    else if (opt == "--com" && n < 1)
+      return Bad("wants a port from 1 on, not", opt, v);
+    else if (opt == "--com")
+      a->com = static_cast<int>(n);
+    else if (opt == "--sensors" && n > 15)
+      return Bad("wants 0 to 15, not", opt, v);
+    else if (opt == "--sensors")
+      a->options.sensors = static_cast<int>(n);
+    else if (opt == "--delay")
+      a->options.answerDelayMs = static_cast<uint32_t>(n);
+    else if (opt == "--seed")
+      a->options.seed = static_cast<uint32_t>(n);
+    else
+      a->seconds = n;
   }
   return 0;
 }

@@ -35,16 +35,26 @@ constexpr const char* kUsage =
     "  --help             this text\n";
 
 bool ApplyFault(const std::string& name, sim::TransmitterFaults* f) {
-  if (name == "silent") f->silent = true;
-  else if (name == "garbage") f->garbage = true;
-  else if (name == "split") f->splitParts = 3, f->splitGapMs = 40;
-  else if (name == "late") f->lateMs = 1500;
-  else if (name == "no-temperature") f->missingTemperature = true;
-  else if (name == "out-of-range") f->humidity = 101.2f;
-  else if (name == "no-stop") f->noStop = true;
-  else if (name == "overlong") f->overlong = 300;
-  else if (name == "mute-send") f->muteMeasurements = true;
-  else return false;
+  if (name == "silent")
+    f->silent = true;
+  else if (name == "garbage")
+    f->garbage = true;
+  else if (name == "split")
+    f->splitParts = 3, f->splitGapMs = 40;
+  else if (name == "late")
+    f->lateMs = 1500;
+  else if (name == "no-temperature")
+    f->missingTemperature = true;
+  else if (name == "out-of-range")
+    f->humidity = 101.2f;
+  else if (name == "no-stop")
+    f->noStop = true;
+  else if (name == "overlong")
+    f->overlong = 300;
+  else if (name == "mute-send")
+    f->muteMeasurements = true;
+  else
+    return false;
   return true;
 }
 
@@ -69,28 +79,51 @@ int Parse(int argc, char** argv, Args* a) {
   for (int i = 1; i < argc; ++i) {
     std::string opt = argv[i];
     if (opt == "--help" || opt == "-h") return std::fputs(kUsage, stdout), -1;
-    if (opt == "--echo") { a->options.echo = true; continue; }
-    if (opt == "--reference") { a->options.referenceForm = true; continue; }
-    if (opt == "--verbose") { a->verbose = true; continue; }
+    if (opt == "--echo") {
+      a->options.echo = true;
+      continue;
+    }
+    if (opt == "--reference") {
+      a->options.referenceForm = true;
+      continue;
+    }
+    if (opt == "--verbose") {
+      a->verbose = true;
+      continue;
+    }
     if (i + 1 >= argc) return std::fprintf(stderr, "hygrosim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
     const char* v = argv[++i];
     double n = 0;
     bool numeric = ToNumber(v, &n);
-    if (opt == "--link") a->link = v;
-    else if (opt == "--settings") a->settings = v;
-    else if (opt == "--fault" && ApplyFault(v, &a->faults)) continue;
-    else if (opt == "--fault") return std::fprintf(stderr, "hygrosim: unknown fault '%s'\n", v), 2;
-    else if (!numeric) return std::fprintf(stderr, "hygrosim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
+    if (opt == "--link")
+      a->link = v;
+    else if (opt == "--settings")
+      a->settings = v;
+    else if (opt == "--fault" && ApplyFault(v, &a->faults))
+      continue;
+    else if (opt == "--fault")
+      return std::fprintf(stderr, "hygrosim: unknown fault '%s'\n", v), 2;
+    else if (!numeric)
+      return std::fprintf(stderr, "hygrosim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
     // The drift centres may be below zero (a freezer chamber); counts and times may not.
-    else if (opt == "--humidity") a->options.humidity = static_cast<float>(n);
-    else if (opt == "--temperature") a->options.temperature = static_cast<float>(n);
-    else if (n < 0) return std::fprintf(stderr, "hygrosim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v), 2;
-    else if (opt == "--com" && n < 1) return std::fprintf(stderr, "hygrosim: no COM port %s\n", v), 2;
-    else if (opt == "--com") a->com = static_cast<int>(n);
-    else if (opt == "--delay") a->options.answerDelayMs = static_cast<uint32_t>(n);
-    else if (opt == "--seed") a->options.seed = static_cast<uint32_t>(n);
-    else if (opt == "--seconds") a->seconds = n;
-    else return std::fprintf(stderr, "hygrosim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
+    else if (opt == "--humidity")
+      a->options.humidity = static_cast<float>(n);
+    else if (opt == "--temperature")
+      a->options.temperature = static_cast<float>(n);
+    else if (n < 0)
+      return std::fprintf(stderr, "hygrosim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v), 2;
+    else if (opt == "--com" && n < 1)
+      return std::fprintf(stderr, "hygrosim: no COM port %s\n", v), 2;
+    else if (opt == "--com")
+      a->com = static_cast<int>(n);
+    else if (opt == "--delay")
+      a->options.answerDelayMs = static_cast<uint32_t>(n);
+    else if (opt == "--seed")
+      a->options.seed = static_cast<uint32_t>(n);
+    else if (opt == "--seconds")
+      a->seconds = n;
+    else
+      return std::fprintf(stderr, "hygrosim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
   }
   return 0;
 }
@@ -105,12 +138,13 @@ int main(int argc, char** argv) {
   auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
   sim::TransmitterSim transmitter(std::move(line), a.options);
   if (!transmitter.Ok()) {
-    std::fprintf(stderr, "hygrosim: cannot open %s\n", a.com ? ("COM" + std::to_string(a.com)).c_str() : a.link.c_str());
+    std::fprintf(stderr, "hygrosim: cannot open %s\n",
+                 a.com ? ("COM" + std::to_string(a.com)).c_str() : a.link.c_str());
     return 1;
   }
   transmitter.SetFaults(a.faults);
-  std::printf("hygrosim: ready on %s (%s)\n", a.com ? ("COM" + std::to_string(a.com)).c_str() : a.link.c_str(),
-              a.settings.c_str());
+  std::printf("hygrosim: ready on %s (%s)\n",
+              a.com ? ("COM" + std::to_string(a.com)).c_str() : a.link.c_str(), a.settings.c_str());
   std::fflush(stdout);
 
   uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;

@@ -17,7 +17,6 @@ std::string Upper(std::string_view s) {
   return u;
 }
 
-
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 }  // namespace

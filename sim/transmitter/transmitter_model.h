@@ -36,13 +36,13 @@ struct TransmitterFaults {
 };
 
 struct TransmitterOptions {
-  uint32_t answerDelayMs = 15;  // from the command's CR to the first byte of its answer
-  float humidity = 45.0f;       // centre of the drift, %RH
-  float temperature = 22.0f;    // centre of the drift, 'C
-  uint32_t seed = 1;            // phase of the drift and the noise
-  bool echo = false;            // command lines echoed (the transmitter keeps ECHO OFF)
+  uint32_t answerDelayMs = 15;          // from the command's CR to the first byte of its answer
+  float humidity = 45.0f;               // centre of the drift, %RH
+  float temperature = 22.0f;            // centre of the drift, 'C
+  uint32_t seed = 1;                    // phase of the drift and the noise
+  bool echo = false;                    // command lines echoed (the transmitter keeps ECHO OFF)
   std::string lineText = "4800 E 7 1";  // what SERI reports
-  bool referenceForm = false;   // "RH 45.3 TP 22.1" and CR LF
+  bool referenceForm = false;           // "RH 45.3 TP 22.1" and CR LF
 };
 
 class TransmitterModel {

@@ -16,7 +16,8 @@ TEST(TransmitterModel, AnswersTheSetUpAndMeasurements) {
   m.SetFaults({.humidity = 45.3f, .temperature = 22.1f});
   m.Receive("SEND\r", 400);
   EXPECT_EQ(m.Due(500), "RH= 45.3 %RH T= 22.1 'C\r");
-  EXPECT_EQ(m.Commands(), (std::vector<std::string>{"S", "SERI H", "unit m", "SMODE STOP", "ECHO OFF", "SEND"}));
+  EXPECT_EQ(m.Commands(),
+            (std::vector<std::string>{"S", "SERI H", "unit m", "SMODE STOP", "ECHO OFF", "SEND"}));
 }
 
 TEST(TransmitterModel, ValuesDriftOverTime) {

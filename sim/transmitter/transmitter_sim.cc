@@ -54,8 +54,7 @@ std::vector<uint64_t> TransmitterSim::Times(std::string_view command) {
   const auto& all = model_.Commands();
   std::vector<uint64_t> times;
   for (size_t i = 0; i < all.size(); ++i)
-    if (plat::Cp1252EqualNoCase(all[i], command))
-      times.push_back(model_.CommandTimes()[i]);
+    if (plat::Cp1252EqualNoCase(all[i], command)) times.push_back(model_.CommandTimes()[i]);
   return times;
 }
 

@@ -47,6 +47,7 @@ class TransmitterSim {
   int Count(std::string_view command);
   // When each command equal to `command` (case ignored) came, in steady milliseconds.
   std::vector<uint64_t> Times(std::string_view command);
+
  private:
   void Run();
 

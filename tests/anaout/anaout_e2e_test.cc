@@ -70,12 +70,14 @@ TEST_F(AnaoutTest, Anaout8SendsFourNibbleCommandsEachHeldThenStrobed) {
   size_t d = 0;
   int module = Running("Anaout8", "300", &d);
   ASSERT_GE(module, 0);
-  W zero{{0x300, 0x40}, {0x301, 0}, {0x300, 0x50}, {0x301, 0}, {0x300, 0x60}, {0x301, 0}, {0x300, 0x70}, {0x301, 0}};
+  W zero{{0x300, 0x40}, {0x301, 0}, {0x300, 0x50}, {0x301, 0},
+         {0x300, 0x60}, {0x301, 0}, {0x300, 0x70}, {0x301, 0}};
   ASSERT_EQ(WritesOnce(16).size(), 16u);
   EXPECT_EQ(WritesFrom(0, 8), zero);
 
   Set("Ana8.S1", 10);
-  W full{{0x300, 0x4F}, {0x301, 0}, {0x300, 0x5F}, {0x301, 0}, {0x300, 0x6F}, {0x301, 0}, {0x300, 0x70}, {0x301, 0}};
+  W full{{0x300, 0x4F}, {0x301, 0}, {0x300, 0x5F}, {0x301, 0},
+         {0x300, 0x6F}, {0x301, 0}, {0x300, 0x70}, {0x301, 0}};
   EXPECT_EQ(WritesFrom(16, 8), full);
   auto logged = ParseWrites(Cardsim("writes"));
   ASSERT_EQ(logged.size(), 24u);
@@ -91,7 +93,8 @@ TEST_F(AnaoutTest, Anaout8SendsFourNibbleCommandsEachHeldThenStrobed) {
   std::printf("pauses after each write (ms): %s\n", pauses.str().c_str());
 
   Set("Ana8.S2", 5);  // 2047.5 + 0.5 = 0x800 on the second channel
-  W half{{0x302, 0x40}, {0x303, 0}, {0x302, 0x50}, {0x303, 0}, {0x302, 0x68}, {0x303, 0}, {0x302, 0x70}, {0x303, 0}};
+  W half{{0x302, 0x40}, {0x303, 0}, {0x302, 0x50}, {0x303, 0},
+         {0x302, 0x68}, {0x303, 0}, {0x302, 0x70}, {0x303, 0}};
   EXPECT_EQ(WritesFrom(24, 8), half);
   EXPECT_EQ(Quit(module, d), 0);
   EXPECT_EQ(WriteCount(), 48u);
@@ -133,14 +136,19 @@ TEST_F(AnaoutTest, AddressesAreHexadecimalWithinEachProgramsRange) {
   Refused("Anaout2", "0x2C0", invalid2);
   Refused("Anaout8", "1FF", invalid8);
   Refused("Anaout8", "0x2C0", invalid8);
-  Refused("Anaout8", "", "Adresse de carte non sp\xE9" "cifi\xE9" "e!");
+  Refused("Anaout8", "",
+          "Adresse de carte non sp\xE9"
+          "cifi\xE9"
+          "e!");
   struct Accepted {
     const char* program;
     const char* parameter;
     const char* shown;
     uint32_t port;
-  } accepted[] = {{"Anaout2", "3F0", "3F0", 0x3F0}, {"Anaout8", "3F0", "3F0", 0x3F0},
-                  {"Anaout8", "3F8", "3F8", 0x3F8}, {"Anaout2", "2c0", "2C0", 0x2C0},
+  } accepted[] = {{"Anaout2", "3F0", "3F0", 0x3F0},
+                  {"Anaout8", "3F0", "3F0", 0x3F0},
+                  {"Anaout8", "3F8", "3F8", 0x3F8},
+                  {"Anaout2", "2c0", "2C0", 0x2C0},
                   {"Anaout8", "2 C0", "2 C0", 0x2C0}};
   for (const auto& a : accepted) {
     size_t d = 0, before = WriteCount();
@@ -158,7 +166,10 @@ TEST_F(AnaoutTest, ASecondDriverOnTheSameCardIsRefusedUntilTheFirstQuits) {
   int module = Running("Anaout2", "300", &first);
   ASSERT_GE(module, 0);
   Refused("Anaout8", "302",
-          "PORTIO.DLL : Requ\xEA" "te d'entr\xE9" "es/sorties refus\xE9" "e\r\nport 0x302 is already granted to process " +
+          "PORTIO.DLL : Requ\xEA"
+          "te d'entr\xE9"
+          "es/sorties refus\xE9"
+          "e\r\nport 0x302 is already granted to process " +
               std::to_string(drivers_[first].Pid()));
   Refused("Anaout2", "300", "PORTIO.DLL : I/O request denied\r\nport 0x300 is already granted");
   EXPECT_EQ(Quit(module, first), 0);
@@ -182,7 +193,11 @@ TEST_F(AnaoutTest, TheMachinesPortsRefusedGiveTheSystemsReason) {
   if (portio::MayReachPorts()) GTEST_SKIP() << "this process may reach the machine's ports: not tried";
   unsetenv("QR_PORTIO");
   Refused("Anaout2", "300", "PORTIO.DLL : I/O request denied\r\n");
-  Refused("Anaout8", "300", "PORTIO.DLL : Requ\xEA" "te d'entr\xE9" "es/sorties refus\xE9" "e\r\n");
+  Refused("Anaout8", "300",
+          "PORTIO.DLL : Requ\xEA"
+          "te d'entr\xE9"
+          "es/sorties refus\xE9"
+          "e\r\n");
 }
 
 }  // namespace

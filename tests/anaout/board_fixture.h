@@ -57,7 +57,8 @@ class BoardFixture : public drvtest::DriverFixture {
   bool ShowsItsWindow(int module) {
     EXPECT_TRUE(PostModuleMessage(module, kMsgShow));
     return WaitUntil([&] {
-      return plat::testing::ReadBytes(dir_ / "windows.log").find("window\tPilot Informations") != std::string::npos;
+      return plat::testing::ReadBytes(dir_ / "windows.log").find("window\tPilot Informations") !=
+             std::string::npos;
     });
   }
   // Ends the driver as the variable manager tells it to; its exit code.

@@ -4,8 +4,8 @@
 // log and answered from a script, and, where a test needs a language or an application name, a
 // private variable manager.
 #pragma once
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -45,8 +45,8 @@ class CfgtoolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const std::string& f : {Data(), Image(), Undo(), Source()}) fs::create_directories(f);
-    for (const char* p : {"Cfgmerge", "Cfgundo", "Skipload", "MajResFR.dll", "MajResEN.dll",
-                          "SkipResFR.dll", "SkipResEN.dll"})
+    for (const char* p : {"Cfgmerge", "Cfgundo", "Skipload", "MajResFR.dll", "MajResEN.dll", "SkipResFR.dll",
+                          "SkipResEN.dll"})
       fs::copy_file(std::string(QR_BIN_DIR) + "/" + p, Inst() + p);
   }
 

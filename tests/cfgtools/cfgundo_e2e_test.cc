@@ -7,7 +7,9 @@ constexpr char kWarningEn[] = "WARNING !!\\nDo you want to cancel the last confi
 constexpr char kWarningFr[] =
     "ATTENTION !!\\nVoulez-vous annuler la derni\xE8re mise \xE0 jour de votre configuration ?";
 constexpr char kDoneEn[] = "The old configuration 'DATA' has been restored";
-constexpr char kDoneFr[] = "L'ancienne configuration 'DATA' a \xE9t\xE9 restor\xE9" "e";
+constexpr char kDoneFr[] =
+    "L'ancienne configuration 'DATA' a \xE9t\xE9 restor\xE9"
+    "e";
 
 struct UndoCase {
   const char* language;
@@ -38,14 +40,13 @@ TEST_P(CfgundoTest, AsksByLanguageAndRestoresOnYesOnly) {
   EXPECT_EQ(Bytes(Undo() + "/a.ini"), "before");  // it can be run again
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CfgundoTest,
-    ::testing::Values(UndoCase{"fr", "yes", true, kWarningFr, kDoneFr},
-                      UndoCase{"FR", "no", false, kWarningFr, kDoneFr},
-                      UndoCase{"EN", "yes", true, kWarningEn, kDoneEn},
-                      UndoCase{"En", "no", false, kWarningEn, kDoneEn},
-                      UndoCase{"DE", nullptr, false, kWarningEn, kDoneEn},
-                      UndoCase{"fra", "yes", true, kWarningEn, kDoneEn}));
+INSTANTIATE_TEST_SUITE_P(Cases, CfgundoTest,
+                         ::testing::Values(UndoCase{"fr", "yes", true, kWarningFr, kDoneFr},
+                                           UndoCase{"FR", "no", false, kWarningFr, kDoneFr},
+                                           UndoCase{"EN", "yes", true, kWarningEn, kDoneEn},
+                                           UndoCase{"En", "no", false, kWarningEn, kDoneEn},
+                                           UndoCase{"DE", nullptr, false, kWarningEn, kDoneEn},
+                                           UndoCase{"fra", "yes", true, kWarningEn, kDoneEn}));
 
 // An update, then the undo: Data is back as it was, the added file stays, Image keeps the update.
 TEST_F(CfgtoolsTest, UndoPutsBackWhatTheUpdateReplaced) {

@@ -40,14 +40,15 @@ TEST_F(SkiploadTest, LoadsIntoDataAndImageAndTheNextUpdateSeesThemUnchanged) {
     EXPECT_EQ(Bytes(Image() + r), delivered);
     EXPECT_EQ(TimeOf(Data() + r), TimeOf(Image() + r));
   }
-  EXPECT_EQ(Bytes(SkipFile()), list_);  // left for the next update to rewrite
+  EXPECT_EQ(Bytes(SkipFile()), list_);          // left for the next update to rewrite
   EXPECT_FALSE(fs::exists(Undo() + "/a.ini"));  // nothing backed up
   std::string log = Log();
   EXPECT_NE(log.find(std::string("window\t") + kListFr + "\tanswered 1\n"), std::string::npos) << log;
   EXPECT_NE(log.find("box\tSetup\tVoulez-vous remplacer"), std::string::npos) << log;
   EXPECT_NE(log.find("window\tChargement des fichiers\n"), std::string::npos) << log;
   EXPECT_NE(log.find("box\tSetup\tLes fichiers de la mise \xE0 jour ont \xE9t\xE9 charg\xE9s.\t1\n"),
-            std::string::npos) << log;
+            std::string::npos)
+      << log;
 
   Put(Source(), "/a.ini", "next delivery", kNew + 100);
   ASSERT_EQ(Merge(), 0);
@@ -78,7 +79,9 @@ TEST_F(SkiploadTest, LinesWithoutAPlaceAreSkipped) {
 TEST_F(SkiploadTest, NoSkipListSaysSoInTheUsersLanguage) {
   fs::remove(SkipFile());
   EXPECT_EQ(Run("Skipload", {.answers = "ok,yes"}), 0);
-  EXPECT_EQ(Log(), "box\tSetup\tAucun fichier n'a \xE9t\xE9 laiss\xE9 de c\xF4t\xE9 par la derni\xE8re mise \xE0 jour.\t1\n");
+  EXPECT_EQ(Log(),
+            "box\tSetup\tAucun fichier n'a \xE9t\xE9 laiss\xE9 de c\xF4t\xE9 par la derni\xE8re mise \xE0 "
+            "jour.\t1\n");
   fs::remove(LogFile());
   StartManager("EN");
   EXPECT_EQ(Run("Skipload"), 0);

@@ -13,8 +13,8 @@
 
 namespace {
 
-using plat::testing::ChildProcess;
 using chanmgr_testing::PrivateInstance;
+using plat::testing::ChildProcess;
 
 struct Result {
   int code;
@@ -42,7 +42,9 @@ TEST_F(ChanctlTool, CreateSetGetInTextAndJson) {
   EXPECT_EQ(RunChanctl({"set", "temper_v", "21.5"}).code, 0);
   EXPECT_EQ(RunChanctl({"set", "DÉFAUT", "Porte \"ouverte\""}).code, 0);
   ASSERT_TRUE(SetErrorV(SearchV("Temper_V"), kInError));
-  Result get = RunChanctl({"get", "Temper_V", "d\xC3\xA9" "faut"});
+  Result get = RunChanctl({"get", "Temper_V",
+                           "d\xC3\xA9"
+                           "faut"});
   EXPECT_EQ(get.code, 0);
   EXPECT_EQ(get.out, "Temper_V = 21.5 [error]\nDéfaut = Porte \"ouverte\"\n");
   Result json = RunChanctl({"-j", "get", "Temper_V", "Défaut"});
@@ -50,7 +52,11 @@ TEST_F(ChanctlTool, CreateSetGetInTextAndJson) {
             "{\"name\":\"Temper_V\",\"type\":\"num\",\"value\":21.5,\"state\":2}\n"
             "{\"name\":\"Défaut\",\"type\":\"text\",\"value\":\"Porte \\\"ouverte\\\"\",\"state\":1}\n");
   char text[40];
-  EXPECT_EQ(GetV(SearchV("D\xE9" "faut"), text, sizeof(text)), 1) << "stored as cp1252";
+  EXPECT_EQ(GetV(SearchV("D\xE9"
+                         "faut"),
+                 text, sizeof(text)),
+            1)
+      << "stored as cp1252";
   Result list = RunChanctl({"list", "T*"});
   EXPECT_NE(list.out.find("Temper_V"), std::string::npos);
   EXPECT_EQ(list.out.find("faut"), std::string::npos);
@@ -203,7 +209,10 @@ TEST_F(ChanctlTool, ModulesQuitShowAndRelease) {
 }
 
 TEST_F(ChanctlTool, JournalShowsReportsInUtf8) {
-  SetError("Capteur d\xE9" "connect\xE9", false);
+  SetError(
+      "Capteur d\xE9"
+      "connect\xE9",
+      false);
   Result j = RunChanctl({"journal"});
   EXPECT_NE(j.out.find("] error: Capteur déconnecté\n"), std::string::npos) << j.out;
 }

@@ -22,9 +22,9 @@
 
 namespace {
 
-using plat::testing::ChildProcess;
 using chanmgr_testing::InstanceOptions;
 using chanmgr_testing::PrivateInstance;
+using plat::testing::ChildProcess;
 using Clock = std::chrono::steady_clock;
 
 int SignalsWithin(plat::NamedEvent& e, int ms) {

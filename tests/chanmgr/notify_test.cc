@@ -14,8 +14,8 @@
 
 namespace {
 
-using plat::testing::ChildProcess;
 using chanmgr_testing::PrivateInstance;
+using plat::testing::ChildProcess;
 
 std::string Expected(int index, float value) {
   uint32_t bits;

@@ -96,15 +96,33 @@ int Stress(unsigned seed) {
     std::string name = "S" + std::to_string(rng() % 48);
     int id = SearchV(name.c_str());
     switch (rng() % 9) {
-      case 0: CreateV(name.c_str(), rng() % 2 ? kTypeText : kTypeNumeric, false); break;
-      case 1: SetV(id, Pattern(n).c_str(), true, 0, 0); break;
-      case 2: DSetVF(id, static_cast<float>(n)); break;
-      case 3: RenameV(id, ("S" + std::to_string(rng() % 48)).c_str()); break;
-      case 4: RemoveV(id); break;
-      case 5: CloseV(OpenV(name.c_str()), rng() % 2); break;
-      case 6: SetVNotify(id, rng() % 2, nullptr); break;
-      case 7: PostParamsV(id, Pattern(n).c_str()); break;
-      default: AcquitParamsV(id); break;
+      case 0:
+        CreateV(name.c_str(), rng() % 2 ? kTypeText : kTypeNumeric, false);
+        break;
+      case 1:
+        SetV(id, Pattern(n).c_str(), true, 0, 0);
+        break;
+      case 2:
+        DSetVF(id, static_cast<float>(n));
+        break;
+      case 3:
+        RenameV(id, ("S" + std::to_string(rng() % 48)).c_str());
+        break;
+      case 4:
+        RemoveV(id);
+        break;
+      case 5:
+        CloseV(OpenV(name.c_str()), rng() % 2);
+        break;
+      case 6:
+        SetVNotify(id, rng() % 2, nullptr);
+        break;
+      case 7:
+        PostParamsV(id, Pattern(n).c_str());
+        break;
+      default:
+        AcquitParamsV(id);
+        break;
     }
   }
 }
@@ -170,6 +188,8 @@ int main(int argc, char** argv) {
   if (cmd == "crash") return Crash();
   if (cmd == "later" && argc == 3) return Later(argv[2]);
   if (cmd == "stress" && argc == 3) return Stress(static_cast<unsigned>(std::atoi(argv[2])));
-  std::fprintf(stderr, "usage: chanmgr_peer watch NAME COUNT [own] | create NAME TYPE | stress SEED | serve | crash\n");
+  std::fprintf(
+      stderr,
+      "usage: chanmgr_peer watch NAME COUNT [own] | create NAME TYPE | stress SEED | serve | crash\n");
   return 2;
 }

@@ -17,9 +17,9 @@
 
 namespace {
 
-using plat::testing::ChildProcess;
 using chanmgr_testing::InstanceOptions;
 using chanmgr_testing::PrivateInstance;
+using plat::testing::ChildProcess;
 using Clock = std::chrono::steady_clock;
 
 // Every text the writers leave is "<a>|<a>", or empty.
@@ -46,8 +46,8 @@ TEST(KilledWriters, TableStaysWholeAndLockComesBackWithinASecond) {
   std::unique_ptr<ChildProcess> writers[kWriters];
   unsigned seed = 1;
   auto start = [&](int w) {
-    writers[w] = std::make_unique<ChildProcess>(
-        std::vector<std::string>{QR_PEER, "stress", std::to_string(seed++)});
+    writers[w] =
+        std::make_unique<ChildProcess>(std::vector<std::string>{QR_PEER, "stress", std::to_string(seed++)});
   };
   for (int w = 0; w < kWriters; ++w) start(w);
   chanmgr::Table* table = chanmgr::Current();
@@ -76,9 +76,10 @@ TEST(KilledWriters, TableStaysWholeAndLockComesBackWithinASecond) {
   EXPECT_GT(h.repairs, 0u) << "some kills must have hit a writer inside the lock";
   // A writer that ends itself leaves a change just saved, or whole but not committed.
   EXPECT_GT(h.undone, 0u) << "some half-done changes must have been undone";
-  std::printf("%d kills, %u repairs, %u changes undone (%u of writers that ended themselves), "
-              "slowest Access %.1f ms\n",
-              kKills, h.repairs, h.undone, selfEnded, worstMs);
+  std::printf(
+      "%d kills, %u repairs, %u changes undone (%u of writers that ended themselves), "
+      "slowest Access %.1f ms\n",
+      kKills, h.repairs, h.undone, selfEnded, worstMs);
 }
 
 }  // namespace

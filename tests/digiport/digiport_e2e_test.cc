@@ -37,9 +37,11 @@ TEST_F(DigiportTest, OutputsAreWrittenAtOnceAsWholeBytesAndOffAtStartAndEnd) {
   EXPECT_EQ(WritesFrom(4, 1), (W{{0x300, 0x01}}));
   Set("Dig32_S9", 0);
   EXPECT_EQ(WritesFrom(5, 1), (W{{0x302, 0x80}}));
-  EXPECT_TRUE(WaitUntil([&] { return Cardsim("show").find("0x301 written -- input 0x00\n") != std::string::npos; }));
-  EXPECT_EQ(Cardsim("show"), "0x300 written 0x01 input 0x00\n0x301 written -- input 0x00\n"
-                             "0x302 written 0x80 input 0x00\n0x303 written -- input 0x00\n");
+  EXPECT_TRUE(
+      WaitUntil([&] { return Cardsim("show").find("0x301 written -- input 0x00\n") != std::string::npos; }));
+  EXPECT_EQ(Cardsim("show"),
+            "0x300 written 0x01 input 0x00\n0x301 written -- input 0x00\n"
+            "0x302 written 0x80 input 0x00\n0x303 written -- input 0x00\n");
   EXPECT_TRUE(ShowsItsWindow(module));
   EXPECT_EQ(Quit(module, d), 0);
   EXPECT_EQ(WritesFrom(6, 2), (W{{0x300, 0}, {0x302, 0}}));
@@ -66,8 +68,13 @@ TEST_F(DigiportTest, AddressIsRequiredAndWithin200To3F8) {
   struct Case {
     const char* parameter;
     std::string message;
-  } cases[] = {{"3FC", invalid}, {"1F0", invalid}, {"0x300", invalid},
-               {"", "Adresse de carte non sp\xE9" "cifi\xE9" "e!"}};
+  } cases[] = {{"3FC", invalid},
+               {"1F0", invalid},
+               {"0x300", invalid},
+               {"",
+                "Adresse de carte non sp\xE9"
+                "cifi\xE9"
+                "e!"}};
   for (const auto& c : cases) {
     size_t d = Start(c.parameter);
     EXPECT_EQ(ExitCode(d), 1) << c.parameter;
@@ -82,7 +89,11 @@ TEST_F(DigiportTest, ThePortsAreReleasedAtQuitForTheNextDriver) {
   ASSERT_GE(module, 0);
   size_t refused = Start("303");
   EXPECT_EQ(ExitCode(refused), 1);
-  EXPECT_TRUE(JournalHas("PORTIO.DLL : Requ\xEA" "te d'entr\xE9" "es/sorties refus\xE9" "e\r\nport 0x303 is already granted"))
+  EXPECT_TRUE(
+      JournalHas("PORTIO.DLL : Requ\xEA"
+                 "te d'entr\xE9"
+                 "es/sorties refus\xE9"
+                 "e\r\nport 0x303 is already granted"))
       << Journal();
   EXPECT_EQ(Quit(module, first), 0);
   size_t second = 0;

@@ -58,7 +58,8 @@ TEST_F(Driver, SecondInstanceCarriesTheSessionSuffix) {
   EXPECT_EQ(Log(b).front(), "open [COM2] session 1 debug 0");
   EXPECT_EQ(Text("QrTestDriver"), "COM1");
   EXPECT_EQ(Text("QrTestDriver_1"), "COM2");
-  for (const char* n : {"Temper_V_1", "Humid_V_1", "Consigne_V_1", "Texte_V_1"}) EXPECT_GE(SearchV(n), 0) << n;
+  for (const char* n : {"Temper_V_1", "Humid_V_1", "Consigne_V_1", "Texte_V_1"})
+    EXPECT_GE(SearchV(n), 0) << n;
   ModuleInfo m{};
   ASSERT_TRUE(GetModuleInfo(idB, &m));
   EXPECT_EQ(m.session, 1);
@@ -130,7 +131,9 @@ TEST_F(Driver, ReadErrorWritesTheValueAndMarksItEveryCycle) {
   int state = 0;
   float first = 0;
   ASSERT_TRUE(WaitUntil([&] { return (first = Value("Temper_V", &state)) >= 2.0f && state == kInError; }));
-  ASSERT_TRUE(WaitUntil([&] { return Value("Temper_V", &state) >= first + 2.0f && state == kInError; }));  // written again, and in error again
+  ASSERT_TRUE(WaitUntil([&] {
+    return Value("Temper_V", &state) >= first + 2.0f && state == kInError;
+  }));  // written again, and in error again
   Value("Humid_V", &state);
   EXPECT_EQ(state, kValid);
 }
@@ -186,8 +189,9 @@ TEST_F(Driver, StartupFailuresEndWithOneAndTheirMessage) {
   size_t reg = Start("", "longname");
   EXPECT_EQ(ExitCode(reg), 1);
   // The suffix depends on whether the manager has swept the first, ended module yet.
-  EXPECT_TRUE(WaitUntil([&] { return Journal().find("CreateV \"Temper_V_with_a_far_too_long_name") != std::string::npos; }))
-      << Journal();
+  EXPECT_TRUE(WaitUntil([&] {
+    return Journal().find("CreateV \"Temper_V_with_a_far_too_long_name") != std::string::npos;
+  })) << Journal();
 }
 
 TEST_F(Driver, HelpNeedsNoVariableManager) {

@@ -37,7 +37,8 @@ class DriverFixture : public ::testing::Test {
 
   // Starts the test driver (or a copy of it under another name) with this argument; flags
   // go to TESTDRV_FLAGS. Gives the index of the driver in drivers_.
-  size_t Start(const std::string& argument, const std::string& flags = "", std::string program = QR_TEST_DRIVER) {
+  size_t Start(const std::string& argument, const std::string& flags = "",
+               std::string program = QR_TEST_DRIVER) {
     size_t n = drivers_.size();
     setenv("TESTDRV_LOG", LogPath(n).c_str(), 1);
     setenv("TESTDRV_FLAGS", flags.c_str(), 1);
@@ -57,7 +58,8 @@ class DriverFixture : public ::testing::Test {
 
   // The module id of driver n once it has said it is loaded, or -1.
   int LoadedModule(size_t n, int timeoutMs = kPatienceMs) {
-    return chanmgr_testing::LoadedModule(drivers_[n].Pid(), [] { return true; }, timeoutMs);
+    return chanmgr_testing::LoadedModule(
+        drivers_[n].Pid(), [] { return true; }, timeoutMs);
   }
 
   std::vector<std::string> Log(size_t n) const {

@@ -56,11 +56,16 @@ class TestDriver : public drv::Driver {
 
   drv::ChannelDef GetChannelDef(int i) override {
     switch (i) {
-      case 0: return {Flag("longname") ? "Temper_V_with_a_far_too_long_name" : "Temper_V", false, 2, 0};
-      case 1: return {"Humid_V", false, 2, 0};
-      case 2: return {"Consigne_V", true, 2, 0};
-      case 3: return {"", false, 2, 0};
-      default: return {"Texte_V", false, 3, 0};
+      case 0:
+        return {Flag("longname") ? "Temper_V_with_a_far_too_long_name" : "Temper_V", false, 2, 0};
+      case 1:
+        return {"Humid_V", false, 2, 0};
+      case 2:
+        return {"Consigne_V", true, 2, 0};
+      case 3:
+        return {"", false, 2, 0};
+      default:
+        return {"Texte_V", false, 3, 0};
     }
   }
 

@@ -56,8 +56,12 @@ class Emul232Test : public ::testing::Test {
     return id;
   }
   static int Make(const char* name, float value) { return Make(name, kTypeNumeric, value); }
-  static void MakeText(const char* name, const char* text) { SetV(CreateV(name, kTypeText, false), text, true, 0, 0); }
-  static void Set(const char* name, float value) { EXPECT_TRUE(SetV(SearchV(name), &value, true, 0, 0)) << name; }
+  static void MakeText(const char* name, const char* text) {
+    SetV(CreateV(name, kTypeText, false), text, true, 0, 0);
+  }
+  static void Set(const char* name, float value) {
+    EXPECT_TRUE(SetV(SearchV(name), &value, true, 0, 0)) << name;
+  }
   static float Value(const char* name) {
     float v = -9999;
     GetV(SearchV(name), &v, 0);
@@ -81,7 +85,8 @@ class Emul232Test : public ::testing::Test {
     ASSERT_EQ(client_->ReadLine(), "  raw: 11 0D");
   }
   void StartClient(std::vector<std::string> extra) {
-    std::vector<std::string> argv = {QR_BIN_DIR "/emulclient", "--link", Link(), "--raw", "--timeout", "2000"};
+    std::vector<std::string> argv = {
+        QR_BIN_DIR "/emulclient", "--link", Link(), "--raw", "--timeout", "2000"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     client_ = std::make_unique<ChildProcess>(argv, true);
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::is_symlink(Link()); }, kStartMs));
@@ -192,7 +197,8 @@ TEST_F(Emul232Test, ManualSegmentsRampTheSetPointsAndAreRefusedOutsideManualMode
   EXPECT_FALSE(ramp(hum, &target, &seconds));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   plat::Msg m{};
-  while (plat::PeekMessage(&m, true)) EXPECT_NE(m.wParam, static_cast<uint64_t>(hum)) << "written without notification";
+  while (plat::PeekMessage(&m, true))
+    EXPECT_NE(m.wParam, static_cast<uint64_t>(hum)) << "written without notification";
   EXPECT_EQ(Ask("?P97").text, "Cons humide=0");
 
   // Six minutes, humidity from 60 to 70.

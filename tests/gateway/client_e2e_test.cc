@@ -17,13 +17,12 @@ class LinknetTest : public ServerPcTest {
     StartPcs({{"PCB", 3}, {"PCC", 4}}, serverRows_);
     b_ = clients_[0].get();
     ASSERT_TRUE(b_->StartManager());
-    for (const char* v : {"create ~Hidden 2", "create ABCD.Command 2", "create Shared_V 2",
-                          "set Shared_V 5", "create Same_V 2", "set Same_V 8"})
+    for (const char* v : {"create ~Hidden 2", "create ABCD.Command 2", "create Shared_V 2", "set Shared_V 5",
+                          "create Same_V 2", "set Same_V 8"})
       a_->Agent(v);
     // PCB's own variables: two shared with the gateways, and the control variables.
     for (const char* v : {"create Shared_V 2 shared", "set Shared_V 1", "create Same_V 2 shared",
-                          "set Same_V 8", "create CloseAll 2", "create TestNetServ 2",
-                          "set TestNetServ 9"})
+                          "set Same_V 8", "create CloseAll 2", "create TestNetServ 2", "set TestNetServ 9"})
       b_->Agent(v);
   }
   Proc StartLinknet(const std::string& remote = "PCA") {
@@ -149,23 +148,20 @@ TEST_F(LinknetTest, LinkLossEndsWithExitCode10AfterTwentyOneAttempts) {
   auto lost = Clock::now();
   EXPECT_EQ(client.Wait(30000), 10);
   EXPECT_GT(Clock::now() - lost, std::chrono::seconds(15));  // 20 pauses of 800 ms
-  EXPECT_NE(Boxes().find("box\tPCA\tPCA: La liaison est interrompue\t"), std::string::npos)
-      << Boxes();
+  EXPECT_NE(Boxes().find("box\tPCA\tPCA: La liaison est interrompue\t"), std::string::npos) << Boxes();
   EXPECT_EQ(b_->Agent("get CloseAll"), "1");
 }
 
 TEST_F(LinknetTest, NoServerOnTheRemotePcGivesExitCode1WithoutSystemText) {
   Proc client = StartLinknet("PCC");
   EXPECT_EQ(client.Wait(20000), 1);
-  EXPECT_NE(Boxes().find("box\tPCC\tPCC: La communication ne peut \xeatre \xe9tablie\t"),
-            std::string::npos)
+  EXPECT_NE(Boxes().find("box\tPCC\tPCC: La communication ne peut \xeatre \xe9tablie\t"), std::string::npos)
       << Boxes();
   EXPECT_EQ(b_->Agent("get TestNetServ"), "1");
   EXPECT_EQ(b_->Agent("get CloseAll"), "1");
   // The terminal reads UTF-8.
   std::string said = ReadFile(b_->StderrOf("Linknet"));
-  EXPECT_NE(said.find("PCC: La communication ne peut \xc3\xaatre \xc3\xa9tablie"), std::string::npos)
-      << said;
+  EXPECT_NE(said.find("PCC: La communication ne peut \xc3\xaatre \xc3\xa9tablie"), std::string::npos) << said;
   EXPECT_EQ(said.find("\xea"), std::string::npos) << said;
 }
 
@@ -181,7 +177,8 @@ TEST_F(LinknetTest, UnknownComputerShowsTheSystemText) {
 TEST_F(LinknetTest, WithoutRemoteComputerTheFirstTextAndExitCode0) {
   Proc client = b_->Start("Linknet", {"/session"});
   EXPECT_EQ(client.Wait(20000), 0);
-  EXPECT_NE(Boxes().find("\tOrdinateur distant non d\xe9" "fini.\\nUtiliser le param\xe8tre "
+  EXPECT_NE(Boxes().find("\tOrdinateur distant non d\xe9"
+                         "fini.\\nUtiliser le param\xe8tre "
                          "LINKNET=nomordinateur\t"),
             std::string::npos)
       << Boxes();
@@ -205,8 +202,7 @@ TEST_F(LinknetTest, CloseAllTenSecondsAfterAnUnansweredBox) {
   // The ten seconds run from the failure, which comes after the start and before the box shows
   // (a box may take a while to show on a busy machine).
   auto started = Clock::now();
-  Proc client = b_->Start("Linknet", {"LINKNET=PCC"}, false, "",
-                          {"QR_UI=fltk", "DISPLAY=" + x.Display()});
+  Proc client = b_->Start("Linknet", {"LINKNET=PCC"}, false, "", {"QR_UI=fltk", "DISPLAY=" + x.Display()});
   auto box = uitest::WaitForWindow("PCC", 10000);
   ASSERT_TRUE(box);
   EXPECT_EQ(b_->Agent("get CloseAll"), "0");

@@ -26,8 +26,7 @@ constexpr char kPassword[] = "Pw-station-7!";
 inline std::string Ask(plat::Pipe& p, const std::string& request) {
   char reply[300];
   size_t got = 0;
-  if (!p.Transact(request.c_str(), request.size() + 1, reply, sizeof reply - 1, &got))
-    return "<failed>";
+  if (!p.Transact(request.c_str(), request.size() + 1, reply, sizeof reply - 1, &got)) return "<failed>";
   return std::string(reply, strnlen(reply, got));
 }
 
@@ -58,9 +57,9 @@ class ServerPcTest : public ::testing::Test {
     ASSERT_TRUE(a_->StartManager(maxVar));
     ASSERT_TRUE(a_->AddUser(kUser, kPassword));
     for (auto& c : clients_) ASSERT_TRUE(c->AddLogin(kUser, kPassword));
-    for (const char* v : {"create _Connexions_ 2", "create TestNetServ 2", "create CloseAll 2",
-                          "create Temper_V 2", "set Temper_V 21.5", "create WarningMsg 3",
-                          "set WarningMsg Aok"})
+    for (const char* v :
+         {"create _Connexions_ 2", "create TestNetServ 2", "create CloseAll 2", "create Temper_V 2",
+          "set Temper_V 21.5", "create WarningMsg 3", "set WarningMsg Aok"})
       a_->Agent(v);
     StartServer();
   }

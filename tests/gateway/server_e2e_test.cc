@@ -132,8 +132,7 @@ TEST_F(LinkservTest, SecondServerEndsWithExitCode1AndTestNetServ0AndNamesTheFirs
   EXPECT_EQ(second.Wait(20000), 1);
   EXPECT_EQ(a_->Agent("get TestNetServ"), "0");
   std::string said = ReadFile(a_->StderrOf("Linkserv"));
-  EXPECT_NE(said.find("another Linkserv runs (pid " + std::to_string(server_.Pid()) + ")"),
-            std::string::npos)
+  EXPECT_NE(said.find("another Linkserv runs (pid " + std::to_string(server_.Pid()) + ")"), std::string::npos)
       << said;
   plat::Pipe p = Open();  // the first one serves on
   EXPECT_EQ(Ask(p, "V_Temper_V=3,1,0,0"), "V_");
@@ -157,8 +156,7 @@ TEST_F(LinkservTest, TheManagersEndEndsTheServerAndFreesThePipe) {
   std::string said = ReadFile(a_->StderrOf("Linkserv"));
   EXPECT_NE(said.find("Linkserv: the variable manager ended"), std::string::npos) << said;
   ASSERT_TRUE(a_->StartManager());
-  for (const char* v : {"create TestNetServ 2", "create CloseAll 2", "create Temper_V 2"})
-    a_->Agent(v);
+  for (const char* v : {"create TestNetServ 2", "create CloseAll 2", "create Temper_V 2"}) a_->Agent(v);
   StartServer();
   plat::Pipe again = Open();
   EXPECT_EQ(List(again), 3u);
@@ -170,8 +168,7 @@ TEST_F(LinkservTest, WithoutAManagerTheServerEndsWithExitCode1AndSaysSo) {
   Proc early = a_->Start("Linkserv");
   EXPECT_EQ(early.Wait(10000), 1);
   std::string said = ReadFile(a_->StderrOf("Linkserv"));
-  EXPECT_NE(said.find("Linkserv: no variable manager runs for instance"), std::string::npos)
-      << said;
+  EXPECT_NE(said.find("Linkserv: no variable manager runs for instance"), std::string::npos) << said;
 }
 
 TEST_F(LinkservTest, WrongPasswordIsRefused) {

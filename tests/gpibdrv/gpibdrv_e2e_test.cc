@@ -20,7 +20,9 @@ class Changes {
     plat::Msg m{};
     auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (Clock::now() < until)
-      if (plat::GetMessageTimeout(&m, 20) == static_cast<int>(kMsgChange) && m.wParam == static_cast<uint64_t>(id_)) ++n;
+      if (plat::GetMessageTimeout(&m, 20) == static_cast<int>(kMsgChange) &&
+          m.wParam == static_cast<uint64_t>(id_))
+        ++n;
     return n;
   }
 
@@ -149,8 +151,8 @@ TEST_F(GpibdrvTest, QuitTakesTheBoardOffline) {
 }
 
 TEST_F(GpibdrvTest, WithoutABoardTheDriverEndsWithItsMessage) {
-  const std::string settings[] = {"lib:" + (dir_ / "libgpib.so.0"), "lib:" QR_TEST_BIN_DIR "/libgpib_unusable.so",
-                                  "sim:" + Socket(), "none"};
+  const std::string settings[] = {"lib:" + (dir_ / "libgpib.so.0"),
+                                  "lib:" QR_TEST_BIN_DIR "/libgpib_unusable.so", "sim:" + Socket(), "none"};
   for (const std::string& s : settings) {
     setenv("QR_GPIB", s.c_str(), 1);
     size_t d = Start();
@@ -186,9 +188,12 @@ TEST_F(GpibdrvTest, WithoutADisplayTheDialogClosesWithCancelAndTheDriverGoesOn) 
   GpibSim& sim = Sim();
   StartOnline();
   ASSERT_TRUE(PostModuleMessage(module_, kMsgShow));
-  EXPECT_TRUE(WaitUntil([&] {
-    return plat::testing::ReadBytes(windows).find("Gpibdrv - configuration\tclosed") != std::string::npos;
-  }, 10000)) << plat::testing::ReadBytes(windows);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return plat::testing::ReadBytes(windows).find("Gpibdrv - configuration\tclosed") != std::string::npos;
+      },
+      10000))
+      << plat::testing::ReadBytes(windows);
   unsetenv("QR_UI_LOG");
   SetText("TxGpibdrv", "still here");
   EXPECT_EQ(sim.Command("read"), "read: still here [EOI]");

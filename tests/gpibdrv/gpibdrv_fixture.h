@@ -92,7 +92,8 @@ class GpibdrvTest : public ::testing::Test {
 
   // The module id of driver n once it is loaded, or -1.
   int LoadedModule(size_t n, int timeoutMs = 15000) {
-    return chanmgr_testing::LoadedModule(drivers_[n].Pid(), [&] { return drivers_[n].StillRunning(); }, timeoutMs);
+    return chanmgr_testing::LoadedModule(
+        drivers_[n].Pid(), [&] { return drivers_[n].StillRunning(); }, timeoutMs);
   }
 
   // A driver running with its board online on the simulator's bus.

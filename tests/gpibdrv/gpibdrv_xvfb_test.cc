@@ -48,16 +48,20 @@ TEST_F(GpibdrvWindowTest, OkWritesAnExplicitAddressThatTheBoardKeeps) {
   uitest::TypeText("7");
   uitest::ClickAt(s.X(83), s.Y(160));  // OK
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(ConfigFile()); }, 10000));
-  EXPECT_TRUE(WaitUntil([&] {
-    return plat::testing::ReadBytes(ConfigFile()) ==
-           "[Config]\r\nAdresse=7\r\nTimeOut=11\r\nEOS1=13\r\nEOS2=10\r\nEOI=1\r\n";
-  }, 5000)) << plat::testing::ReadBytes(ConfigFile());
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return plat::testing::ReadBytes(ConfigFile()) ==
+               "[Config]\r\nAdresse=7\r\nTimeOut=11\r\nEOS1=13\r\nEOS2=10\r\nEOI=1\r\n";
+      },
+      5000))
+      << plat::testing::ReadBytes(ConfigFile());
   EXPECT_TRUE(sim.WaitStatus("online pad=7 tmo=11 eot=1 eos=0x0000"));
 
   EXPECT_EQ(sim.Command("address 7"), "ok");
   EXPECT_EQ(sim.Command("write T?"), "ok");
   EXPECT_TRUE(WaitUntil([] { return Shows("RxGpibdrv", "T?"); }, 5000));
-  EXPECT_TRUE(sim.WaitStatus("online pad=7 tmo=11 eot=1 eos=0x0000"));  // still its address after the transfer
+  EXPECT_TRUE(
+      sim.WaitStatus("online pad=7 tmo=11 eot=1 eos=0x0000"));  // still its address after the transfer
 }
 
 }  // namespace

@@ -153,9 +153,11 @@ TEST_F(HygrocalTest, ShowsItsInformationWindowAndQuitsWhenTold) {
   int module = LoadedModule(d);
   ASSERT_GE(module, 0);
   ASSERT_TRUE(PostModuleMessage(module, kMsgShow));
-  EXPECT_TRUE(WaitUntil([&] {
-    return plat::testing::ReadBytes(WindowLog()).find("window\tPilot Informations") != std::string::npos;
-  }, 5000));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return plat::testing::ReadBytes(WindowLog()).find("window\tPilot Informations") != std::string::npos;
+      },
+      5000));
   ASSERT_TRUE(PostModuleMessage(module, kMsgQuit));
   EXPECT_EQ(ExitCode(d), 0);
 }
@@ -168,9 +170,12 @@ TEST_F(HygrocalTest, TheSimulatorProgramFeedsTheDriverAsAUserRunsThem) {
   MapCom(1);
   size_t d = StartDriver("");
   ASSERT_GE(LoadedModule(d), 0);
-  EXPECT_TRUE(WaitUntil([] {
-    return Value("Temper_V") < -18 && Value("Temper_V") > -22 && Value("Humid_V") > 20 && Value("Humid_V") < 40;
-  }, 15000));
+  EXPECT_TRUE(WaitUntil(
+      [] {
+        return Value("Temper_V") < -18 && Value("Temper_V") > -22 && Value("Humid_V") > 20 &&
+               Value("Humid_V") < 40;
+      },
+      15000));
   sim.Kill();
 }
 

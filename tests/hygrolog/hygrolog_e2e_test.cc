@@ -62,7 +62,8 @@ TEST_F(HygrologTest, AnAbsentOrEndedManagerIsSaidOnStderrAndInTheJournal) {
   size_t n = fread(buf, 1, sizeof buf - 1, out);
   EXPECT_EQ(WEXITSTATUS(pclose(out)), 1);
   EXPECT_NE(std::string(buf, n).find("Hygrolog: no variable manager runs for instance \"qr-none-"),
-            std::string::npos) << buf;
+            std::string::npos)
+      << buf;
   Transmitter(3);
   size_t d = Start("COM3");
   ASSERT_GE(LoadedModule(d), 0);
@@ -225,18 +226,22 @@ TEST_F(HygrologTest, SecondInstanceOwnsSuffixedVariablesShowsItsWindowAndQuits) 
   ASSERT_GE(secondModule, 0);
   EXPECT_GE(SearchV("HYGROLOG_COMOPEN1"), 0);
   EXPECT_LT(SearchV("HYGROLOG_COMOPEN_1"), 0);
-  EXPECT_TRUE(WaitUntil([] {
-    return Shows("Humid_V", 40.0f, 1) && Shows("Temper_V", 20.0f, 1) && Shows("Humid_V_1", 60.0f, 1) &&
-           Shows("Temper_V_1", 25.0f, 1) && Shows("HYGROLOG_COMOPEN1", 1.0f, 1);
-  }, kSetUpMs));
+  EXPECT_TRUE(WaitUntil(
+      [] {
+        return Shows("Humid_V", 40.0f, 1) && Shows("Temper_V", 20.0f, 1) && Shows("Humid_V_1", 60.0f, 1) &&
+               Shows("Temper_V_1", 25.0f, 1) && Shows("HYGROLOG_COMOPEN1", 1.0f, 1);
+      },
+      kSetUpMs));
   char parameter[80] = {};
   GetV(SearchV("Hygrolog_1"), parameter, sizeof parameter);
   EXPECT_STREQ(parameter, "COM2:48,E,7,1");
 
   ASSERT_TRUE(PostModuleMessage(firstModule, kMsgShow));
-  EXPECT_TRUE(WaitUntil([&] {
-    return plat::testing::ReadBytes(WindowLog()).find("window\tPilot Informations") != std::string::npos;
-  }, 5000));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return plat::testing::ReadBytes(WindowLog()).find("window\tPilot Informations") != std::string::npos;
+      },
+      5000));
 
   ASSERT_TRUE(PostModuleMessage(secondModule, kMsgQuit));
   EXPECT_EQ(ExitCode(second), 0);

@@ -28,12 +28,14 @@ std::string AskOneMeasurement() {
   uint32_t done = 0;
   port.WriteFile("SEND\r", 5, &done);
   std::string answer;
-  WaitUntil([&] {
-    char bytes[64];
-    uint32_t got = 0;
-    if (port.ReadFile(bytes, sizeof bytes, &got)) answer.append(bytes, got);
-    return answer.find('\r') != std::string::npos;
-  }, 10000);
+  WaitUntil(
+      [&] {
+        char bytes[64];
+        uint32_t got = 0;
+        if (port.ReadFile(bytes, sizeof bytes, &got)) answer.append(bytes, got);
+        return answer.find('\r') != std::string::npos;
+      },
+      10000);
   return answer;
 }
 

@@ -28,7 +28,8 @@ chanmgr_testing::InstanceOptions Ticks() {
 // tenths unless given here.
 sim::LoggerFaults Fixed(std::vector<int> tenths = {}) {
   sim::LoggerFaults f;
-  for (int c = 0; c < sim::kLoggerChannels; ++c) f.tenths[c] = c < static_cast<int>(tenths.size()) ? tenths[c] : 100 + c;
+  for (int c = 0; c < sim::kLoggerChannels; ++c)
+    f.tenths[c] = c < static_cast<int>(tenths.size()) ? tenths[c] : 100 + c;
   return f;
 }
 
@@ -229,7 +230,8 @@ TEST_F(MultilogTest, ShowsItsWindowAndQuitsWhenTold) {
   ASSERT_GE(module, 0);
   ASSERT_TRUE(PostModuleMessage(module, kMsgShow));
   EXPECT_TRUE(WaitUntil([&] {
-    return plat::testing::ReadBytes(dir_ / "windows.log").find("window\tPilot Informations") != std::string::npos;
+    return plat::testing::ReadBytes(dir_ / "windows.log").find("window\tPilot Informations") !=
+           std::string::npos;
   }));
   ASSERT_TRUE(PostModuleMessage(module, kMsgQuit));
   EXPECT_EQ(ExitCode(d), 0);

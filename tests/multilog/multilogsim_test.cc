@@ -26,12 +26,14 @@ std::string Ask(const std::string& command) {
   uint32_t done = 0;
   port.WriteFile(command.data(), static_cast<uint32_t>(command.size()), &done);
   std::string answer;
-  drvtest::WaitUntil([&] {
-    char bytes[64];
-    uint32_t got = 0;
-    if (port.ReadFile(bytes, sizeof bytes, &got)) answer.append(bytes, got);
-    return answer.find('\r') != std::string::npos;
-  }, 10000);
+  drvtest::WaitUntil(
+      [&] {
+        char bytes[64];
+        uint32_t got = 0;
+        if (port.ReadFile(bytes, sizeof bytes, &got)) answer.append(bytes, got);
+        return answer.find('\r') != std::string::npos;
+      },
+      10000);
   return answer;
 }
 
@@ -41,7 +43,8 @@ TEST(MultilogsimProgram, AnswersItsModelAndAFixedChannel) {
   plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/multilogsim\" --link \"" + link +
                                          "\" --channel C=-12 --temperature -20 --seconds 60");
   ASSERT_TRUE(sim.Valid());
-  bool ready = drvtest::WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000);
+  bool ready =
+      drvtest::WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000);
   ASSERT_TRUE(ready && sim.StillRunning()) << "exit code " << sim.ExitCode();
   setenv("QR_COM1", link.c_str(), 1);
   EXPECT_EQ(Ask("A?MOD\r"), "Multilog \r");

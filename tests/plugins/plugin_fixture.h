@@ -51,12 +51,15 @@ class Editor {
     std::vector<std::string> argv = {Bin("progeditsim"), "--program", program_, "--log", log_};
     argv.insert(argv.end(), args.begin(), args.end());
     // Its output repeats the log, which the test reads instead.
-    process_ = std::make_unique<plat::testing::ChildProcess>(argv, true, plat::testing::ChildProcess::Output::Discard);
+    process_ = std::make_unique<plat::testing::ChildProcess>(argv, true,
+                                                             plat::testing::ChildProcess::Output::Discard);
   }
   ~Editor() { Close(); }
 
   // Prog_PlugIn is there (with a plug-in to start: it has been started).
-  bool Ready() { return process_ && process_->Started() && WaitUntil([&] { return Starts("ready\t"); }); }
+  bool Ready() {
+    return process_ && process_->Started() && WaitUntil([&] { return Starts("ready\t"); });
+  }
   void Send(const std::string& line) {
     if (process_) process_->Write(line + "\n");
   }

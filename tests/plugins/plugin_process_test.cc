@@ -56,9 +56,11 @@ TEST_F(PlugInProcessTest, AProgramOfTheWrongShapeEndsShockplanBeforeItDisablesTh
   } cases[] = {
       {ShockplanProgram("channel DefrostCycle 0 999 100", "channel Cycles 0 9999 10",
                         "channel ConsFroid -80 20 -40 -40"),
-       {Bin("Shockplan")}, "voie=ConsFroid seg=-1 ?"},
+       {Bin("Shockplan")},
+       "voie=ConsFroid seg=-1 ?"},
       {ShockplanProgram(), {"--fault", "shape", Bin("Shockplan")}, "voie=ConsNacelle seg=-1 ?"},
-      {"segments 60 60 60 60\ncount 1\nchannel ConsNacelle 0 1 1 1 1 1\n", {Bin("Shockplan")},
+      {"segments 60 60 60 60\ncount 1\nchannel ConsNacelle 0 1 1 1 1 1\n",
+       {Bin("Shockplan")},
        "voie=ConsNacelle seg=-1 ?"},
   };
   for (const Case& c : cases) {
@@ -78,9 +80,9 @@ TEST_F(PlugInProcessTest, ShockeditReadsTheProgramOnceAndEndsWithItsWindow) {
   ASSERT_TRUE(e.Ready());
   ASSERT_TRUE(WaitUntil([&] { return e.Starts("plugin-exit\t"); }, 30000));
   EXPECT_TRUE(e.Has("plugin-exit\t0"));
-  EXPECT_EQ(e.Requests(), (std::vector<std::string>{"voie=conschaud seg=0 ?", "voie=conschaud seg=1 ?",
-                                                    "voie=consfroid seg=1 ?", "voie=consfroid seg=0 ?",
-                                                    "bouc=0 ?"}));
+  EXPECT_EQ(e.Requests(),
+            (std::vector<std::string>{"voie=conschaud seg=0 ?", "voie=conschaud seg=1 ?",
+                                      "voie=consfroid seg=1 ?", "voie=consfroid seg=0 ?", "bouc=0 ?"}));
 }
 
 // The editor drops the exchange instead of answering the first request: the read that finds

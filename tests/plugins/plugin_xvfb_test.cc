@@ -47,7 +47,7 @@ TEST_F(PlugInXvfbTest, ShockeditShowsAtTheRightAndEndsWhenTheEditorDropsTheExcha
   ASSERT_TRUE(img);
   EXPECT_TRUE(uitest::WritePng(*img, uitest::ArtifactDir() + "/shockedit.png"));
   EXPECT_EQ(img->At(2, img->height - 2) & 0xF0F0F0, 0xEBD78Cu & 0xF0F0F0);  // its own face colour
-  EXPECT_GT(w->x, 1024 / 2);                                               // at the right
+  EXPECT_GT(w->x, 1024 / 2);                                                // at the right
   EXPECT_LE(w->x + w->w, 1024 - 32 + 8);
   e.Send("remove");
   ASSERT_TRUE(WaitUntil([&] { return e.Starts("plugin-exit\t"); }));

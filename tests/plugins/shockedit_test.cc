@@ -135,7 +135,9 @@ TEST_F(ShockeditTest, FieldChangesWriteTheirSegments) {
       {kHotTimeId, "1:00:00", {"voie=consfroid seg=0 duree=3600"}},
       {kColdTimeId, "90", {"voie=consfroid seg=1 duree=90"}},
       {kCyclesId, "7", {"bouc=0 count=7"}},
-      {kColdId, "-60", {"voie=consfroid seg=1 val=-60.0", "voie=consfroid seg=1 ?", "voie=consfroid seg=0 val=-65.0"}},
+      {kColdId,
+       "-60",
+       {"voie=consfroid seg=1 val=-60.0", "voie=consfroid seg=1 ?", "voie=consfroid seg=0 val=-65.0"}},
   };
   for (const Case& c : cases) {
     size_t before = editor_->Requests().size();

@@ -60,11 +60,11 @@ class ShockplanTest : public PlugInTest {
 TEST_F(ShockplanTest, ReadsTheProgramInOrderAndFillsItsFields) {
   ui::Dialog* d = Start(ShockplanProgram());
   ASSERT_TRUE(d);
-  EXPECT_EQ(editor_->Requests(),
-            (Requests{"voie=ConsChaud range?", "voie=ConsFroid range?", "bouc=0 ?",
-                      "voie=ConsNacelle seg=-1 ?", "voie=ConsChaud seg=-1 ?", "voie=ConsFroid seg=-1 ?",
-                      "voie=Nacelle-Froi seg=-1 ?", "voie=DefrostCycle seg=-1 ?", "voie=Cycles seg=-1 ?",
-                      "EnProgW=0"}));
+  EXPECT_EQ(
+      editor_->Requests(),
+      (Requests{"voie=ConsChaud range?", "voie=ConsFroid range?", "bouc=0 ?", "voie=ConsNacelle seg=-1 ?",
+                "voie=ConsChaud seg=-1 ?", "voie=ConsFroid seg=-1 ?", "voie=Nacelle-Froi seg=-1 ?",
+                "voie=DefrostCycle seg=-1 ?", "voie=Cycles seg=-1 ?", "EnProgW=0"}));
   EXPECT_EQ(d->GetItemText(shockplan::kHotId), "150");
   EXPECT_EQ(d->GetItemText(shockplan::kColdId), "-40");
   EXPECT_EQ(d->GetItemText(shockplan::kDwellId), "1:00:00");
@@ -100,7 +100,8 @@ TEST_F(ShockplanTest, ADwellChangeSendsBothSegmentsThroughTheCradleEvenWhenUncha
   Requests both = {"voie=ConsNacelle seg=0 duree=5400", "voie=ConsNacelle seg=1 duree=5400", "RefreshT=1"};
   EXPECT_EQ(Enter(d, shockplan::kDwellId, "1:30:00"), both);
   EXPECT_EQ(Enter(d, shockplan::kDwellId, "5400"), both);
-  EXPECT_NE(plat::testing::ReadBytes(editor_->ProgramFile()).find("segments 5400 5400 60"), std::string::npos);
+  EXPECT_NE(plat::testing::ReadBytes(editor_->ProgramFile()).find("segments 5400 5400 60"),
+            std::string::npos);
 }
 
 TEST_F(ShockplanTest, CyclesAreMirroredOnlyIntoATimedCyclesChannel) {

@@ -19,14 +19,14 @@ std::string Name(char kind, int address) {
 std::string ThirtyTwoLines() {
   std::string data;
   for (int a = 0; a < 32; ++a)
-    data += "L" + std::to_string(a) + "=" + std::to_string(a) + "," + Name('T', a) + "," + Name('H', a) + "\n";
+    data +=
+        "L" + std::to_string(a) + "=" + std::to_string(a) + "," + Name('T', a) + "," + Name('H', a) + "\n";
   return data;
 }
 
 bool ShowsItsProbe(int a) {
   sim::BusProbe p = FixedProbe(a);
-  return Shows(Name('T', a), *p.fixedTemperature, kValid) &&
-         Shows(Name('H', a), *p.fixedHumidity, kValid);
+  return Shows(Name('T', a), *p.fixedTemperature, kValid) && Shows(Name('H', a), *p.fixedHumidity, kValid);
 }
 
 TEST_F(Probe485Test, WithoutSettingsFileItWritesTheDefaultOneAndPollsProbeZeroOnCom1) {
@@ -70,15 +70,19 @@ TEST_F(Probe485Test, ThirtyTwoProbesOnOneLineAndOneFallingSilent) {
   std::string link = Link("com2");
   MapCom(2, link);
   std::vector<sim::BusProbe> probes;
-  for (int a = 0; a < 32; ++a) probes.push_back(FixedProbe(a, a % 2 ? sim::AnswerFormat::Short : sim::AnswerFormat::Percent));
+  for (int a = 0; a < 32; ++a)
+    probes.push_back(FixedProbe(a, a % 2 ? sim::AnswerFormat::Short : sim::AnswerFormat::Percent));
   auto bus = Bus(link, probes);
   size_t d = Start();
   ASSERT_GE(LoadedModule(d), 0);
-  EXPECT_TRUE(WaitUntil([] {
-    for (int a = 0; a < 32; ++a)
-      if (!ShowsItsProbe(a)) return false;
-    return true;
-  }, 20000)) << "every variable right";
+  EXPECT_TRUE(WaitUntil(
+      [] {
+        for (int a = 0; a < 32; ++a)
+          if (!ShowsItsProbe(a)) return false;
+        return true;
+      },
+      20000))
+      << "every variable right";
 
   bus->SetFaults(5, {true, false, 0});
   EXPECT_TRUE(WaitUntil([] { return InError("T05") && InError("H05"); }, 20000));
@@ -121,7 +125,8 @@ TEST_F(Probe485Test, ThePortDisappearsAndComesBack) {
 
   bus.reset();  // the adapter is pulled
   EXPECT_TRUE(WaitUntil([] { return Shows("P485_COMOPEN", 0.0f, kValid); }, 10000));
-  EXPECT_TRUE(WaitUntil([] { return InError("Ta") && InError("Ha") && InError("Tb") && InError("Hb"); }, 15000));
+  EXPECT_TRUE(
+      WaitUntil([] { return InError("Ta") && InError("Ha") && InError("Tb") && InError("Hb"); }, 15000));
 
   sim::BusProbe back = FixedProbe(1);
   back.fixedHumidity = 55.5f;
@@ -142,8 +147,10 @@ TEST_F(Probe485Test, ASecondInstanceHasItsOwnComOpenVariableAndSharesTheProbes) 
   MapCom(2, second);  // the second instance's COM2 is another line
   size_t b = Start();
   ASSERT_GE(LoadedModule(b), 0);
-  EXPECT_TRUE(WaitUntil([] { return Shows("P485_COMOPEN", 1.0f, kValid) && Shows("P485_COMOPEN1", 1.0f, kValid); }, 10000));
-  EXPECT_TRUE(WaitUntil([&] { return !bus1->RequestTimes(3).empty() && !bus2->RequestTimes(3).empty(); }, 10000));
+  EXPECT_TRUE(WaitUntil(
+      [] { return Shows("P485_COMOPEN", 1.0f, kValid) && Shows("P485_COMOPEN1", 1.0f, kValid); }, 10000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return !bus1->RequestTimes(3).empty() && !bus2->RequestTimes(3).empty(); }, 10000));
   // The second start put the shared variables in error again; the next answer clears it.
   EXPECT_TRUE(WaitUntil([] { return Shows("Hshared", 33.0f, kValid); }, 10000));
   EXPECT_LT(SearchV("Hshared_1"), 0);
@@ -164,9 +171,11 @@ TEST_F(Probe485Test, QuitEndsWithCodeZeroAndTheWindowComesOnRequest) {
   ASSERT_TRUE(WaitUntil([] { return Shows("Ha", 31.0f, kValid); }, 10000));
   // Without a user the headless window closes by itself; it is written down.
   ASSERT_TRUE(PostModuleMessage(id, kMsgShow));
-  EXPECT_TRUE(WaitUntil([&] {
-    return plat::testing::ReadBytes(WindowLog()).find("window\tProbe485 v 1.2") != std::string::npos;
-  }, 10000));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return plat::testing::ReadBytes(WindowLog()).find("window\tProbe485 v 1.2") != std::string::npos;
+      },
+      10000));
   size_t queries = bus->RequestTimes(1).size();
   EXPECT_TRUE(WaitUntil([&] { return bus->RequestTimes(1).size() > queries; }, 10000)) << "still polling";
   ASSERT_TRUE(PostModuleMessage(id, kMsgQuit));
@@ -196,14 +205,15 @@ TEST_F(Probe485Test, ASettingsFileThatCannotBeWrittenIsReportedAndTheDriverStill
   std::filesystem::remove_all(DriverFolder());
   size_t d = Start();
   ASSERT_GE(LoadedModule(d), 0);
-  EXPECT_TRUE(WaitUntil([&] { return Journal().find("Probe485: cannot write ") != std::string::npos; }, 10000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return Journal().find("Probe485: cannot write ") != std::string::npos; }, 10000));
   EXPECT_TRUE(WaitUntil([] { return Shows("P485_COMOPEN", 0.0f, kValid); }, 10000));  // made after loading
   EXPECT_TRUE(drivers_[d].StillRunning());
 }
 
 TEST(Probe485Alone, WithoutVariableManagerItEndsWithCodeOne) {
-  std::string cmd = std::string("QR_INSTANCE=probe485-nobody-") + std::to_string(getpid()) + " \"" + QR_BIN_DIR +
-                    "/Probe485\" 2> /dev/null";
+  std::string cmd = std::string("QR_INSTANCE=probe485-nobody-") + std::to_string(getpid()) + " \"" +
+                    QR_BIN_DIR + "/Probe485\" 2> /dev/null";
   int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -28,7 +28,8 @@ using plat::testing::WaitUntil;
 inline std::string FastConfig(const std::string& data, const std::string& mode = "COM2:19200,N,8,1") {
   return "[CONFIG]\nMode = " + mode +
          "\nMax_Erreurs = 3\nBase_Acq_Time = 1\nRetry_Time = 2\nIdle_Time = 5\n"
-         "ReadIntervalTimeout = 10\nReadTotalTimeoutConstant = 150\n\n[DATA]\n" + data;
+         "ReadIntervalTimeout = 10\nReadTotalTimeoutConstant = 150\n\n[DATA]\n" +
+         data;
 }
 
 // A probe with fixed values that a test can tell apart by address.
@@ -76,16 +77,17 @@ class Probe485Test : public ::testing::Test {
 
   std::string DriverFolder() const { return instance_.Folder() + "/drivers"; }
   std::string ConfigPath() const { return DriverFolder() + "/" + probe485::kConfigFileName; }
-  void WriteConfig(const std::string& text) const {
-    ASSERT_TRUE(plat::WriteFileAtomic(ConfigPath(), text));
-  }
+  void WriteConfig(const std::string& text) const { ASSERT_TRUE(plat::WriteFileAtomic(ConfigPath(), text)); }
   std::string WindowLog() const { return dir_ / "windows.log"; }
   std::string Link(const std::string& name) const { return dir_ / name; }
-  void MapCom(int n, const std::string& link) { setenv(("QR_COM" + std::to_string(n)).c_str(), link.c_str(), 1); }
+  void MapCom(int n, const std::string& link) {
+    setenv(("QR_COM" + std::to_string(n)).c_str(), link.c_str(), 1);
+  }
 
   // A bus on its own pseudo-terminal at link, 19200,N,8,1.
   std::unique_ptr<sim::ProbeBusSim> Bus(const std::string& link, std::vector<sim::BusProbe> probes) {
-    auto bus = std::make_unique<sim::ProbeBusSim>(sim::PseudoTerminalLine(link, "19200,N,8,1"), std::move(probes));
+    auto bus =
+        std::make_unique<sim::ProbeBusSim>(sim::PseudoTerminalLine(link, "19200,N,8,1"), std::move(probes));
     EXPECT_TRUE(bus->Ok());
     return bus;
   }
@@ -98,7 +100,8 @@ class Probe485Test : public ::testing::Test {
 
   // The module id of driver n once it is loaded, or -1.
   int LoadedModule(size_t n, int timeoutMs = 10000) {
-    return chanmgr_testing::LoadedModule(drivers_[n].Pid(), [&] { return drivers_[n].StillRunning(); }, timeoutMs);
+    return chanmgr_testing::LoadedModule(
+        drivers_[n].Pid(), [&] { return drivers_[n].StillRunning(); }, timeoutMs);
   }
 
   int ExitCode(size_t n, uint32_t timeoutMs = 10000) {

@@ -29,8 +29,12 @@ TEST_F(Probe485WindowTest, TheWindowShowsTheCountersAndClosesWithOk) {
   int id = LoadedModule(d);
   ASSERT_GE(id, 0);
   // A good and a failed query at least, so that the window has both to count.
-  ASSERT_TRUE(WaitUntil([&] { return Shows("Ha", 31.0f, kValid) && bus->RequestTimes(2).size() >= 3 &&
-                                     bus->RequestTimes(1).size() >= 2; }, 15000));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return Shows("Ha", 31.0f, kValid) && bus->RequestTimes(2).size() >= 3 &&
+               bus->RequestTimes(1).size() >= 2;
+      },
+      15000));
 
   ASSERT_TRUE(PostModuleMessage(id, kMsgShow));
   auto w = uitest::WaitForWindow("Probe485 v 1.2", 15000);
@@ -44,7 +48,7 @@ TEST_F(Probe485WindowTest, TheWindowShowsTheCountersAndClosesWithOk) {
   auto reset = uitest::CapturePainted(*w);
   ASSERT_TRUE(reset);
   EXPECT_TRUE(uitest::WritePng(*reset, uitest::ArtifactDir() + "/probe485_window_raz.png"));
-  uitest::PressKey("Return");                  // OK, the default button
+  uitest::PressKey("Return");  // OK, the default button
   // The message thread is back from the window: it takes the next messages.
   size_t queries = bus->RequestTimes(1).size();
   EXPECT_TRUE(WaitUntil([&] { return bus->RequestTimes(1).size() > queries; }, 10000)) << "still polling";

@@ -88,7 +88,8 @@ class LineTest : public ::testing::Test {
 
   // The module id of driver n once it is loaded, or -1.
   int LoadedModule(size_t n, int timeoutMs = 10000) {
-    return chanmgr_testing::LoadedModule(drivers_[n].Pid(), [&] { return drivers_[n].StillRunning(); }, timeoutMs);
+    return chanmgr_testing::LoadedModule(
+        drivers_[n].Pid(), [&] { return drivers_[n].StillRunning(); }, timeoutMs);
   }
 
   int ExitCode(size_t n, uint32_t timeoutMs = 10000) {

@@ -81,7 +81,8 @@ TEST_F(LineTest, IdleFramingPublishesAWholeBurst) {
 
 TEST_F(LineTest, TcpLineConnectsAndComesBackAfterThePeerClosed) {
   sim::LineSim& converter = TcpInstrument({{"T?", "T=1"}});
-  WriteLineConfig("[Config]\nMode=127.0.0.1:" + std::to_string(converter.Port()) + "\nMessage=0,0\nEnableEOT=1\n");
+  WriteLineConfig("[Config]\nMode=127.0.0.1:" + std::to_string(converter.Port()) +
+                  "\nMessage=0,0\nEnableEOT=1\n");
   size_t d = Start("Raw232");
   ASSERT_GE(LoadedModule(d), 0);
   EXPECT_EQ(Text("Raw232"), "127.0.0.1:" + std::to_string(converter.Port()));
@@ -92,7 +93,7 @@ TEST_F(LineTest, TcpLineConnectsAndComesBackAfterThePeerClosed) {
   converter.SetReply("T?", "T=2");
   converter.Drop();
   ASSERT_TRUE(WaitUntil([&] { return converter.Connections() == 2; }));  // noticed, connected again
-  EXPECT_EQ(Text("Rx232"), "T=1");  // nothing published meanwhile
+  EXPECT_EQ(Text("Rx232"), "T=1");                                       // nothing published meanwhile
   ASSERT_TRUE(SetText("Tx232", "T?"));
   EXPECT_TRUE(WaitUntil([] { return Text("Rx232") == "T=2"; }));
   EXPECT_EQ(converter.Count("T?"), 2);
@@ -140,8 +141,11 @@ TEST_F(LineTest, TheDialogOpensOnItsMessageAndCancelChangesNothing) {
   // The headless window of a process nobody drives closes with Cancel: nothing changes.
   ASSERT_TRUE(PostModuleMessage(module, kMsgShow));
   std::string log = dir_ / "windows.log";
-  EXPECT_TRUE(WaitUntil([&] { return plat::testing::ReadBytes(log).find("Raw232 - configuration communication") != std::string::npos; }));
-  EXPECT_EQ(plat::GetProfileString(DriverFolder() + "QR_raw232.inf", "Config", "Mode", ""), "COM1:9600,N,8,1");
+  EXPECT_TRUE(WaitUntil([&] {
+    return plat::testing::ReadBytes(log).find("Raw232 - configuration communication") != std::string::npos;
+  }));
+  EXPECT_EQ(plat::GetProfileString(DriverFolder() + "QR_raw232.inf", "Config", "Mode", ""),
+            "COM1:9600,N,8,1");
   ASSERT_TRUE(com2.Write("x\r"));
   EXPECT_EQ(Text("Rx232"), "");
 }

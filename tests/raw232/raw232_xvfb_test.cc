@@ -41,7 +41,8 @@ TEST_F(DialogWindowTest, OkOnTheRealWindowOpensTheLineAndWritesTheFile) {
   uitest::ClickAt(box->x + box->w / 2, box->y + 3);
   uitest::PressKey("Return");
   std::string file = DriverFolder() + "QR_raw232.inf";
-  EXPECT_TRUE(WaitUntil([&] { return plat::GetProfileString(file, "Config", "EnableEOT", "") == "1"; }, 20000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return plat::GetProfileString(file, "Config", "EnableEOT", "") == "1"; }, 20000));
   EXPECT_EQ(plat::GetProfileString(file, "Config", "Eot_Reply", ""), "0");
   EXPECT_EQ(plat::GetProfileString(file, "Config", "Mode", ""), "COM1:9600,N,8,1");
   EXPECT_TRUE(drivers_[d].StillRunning());

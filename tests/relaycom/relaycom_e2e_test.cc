@@ -52,7 +52,8 @@ TEST_F(RelayTest, PatternsOfTheFourKinds) {
   ASSERT_TRUE(Params(2, "S?\\\\*TEMP %%"));
   ASSERT_TRUE(Params(3, "V?\\\\V?\?=%%"));
   ASSERT_TRUE(Params(4, "Z?\\\\V?\?=%%"));
-  EXPECT_TRUE(WaitUntil([] { return Shows(1, 23.5f, 1) && Shows(2, 18.2f, 1) && Shows(3, -4.0f, 1) && Shows(4, 0.0f, 1); }));
+  EXPECT_TRUE(WaitUntil(
+      [] { return Shows(1, 23.5f, 1) && Shows(2, 18.2f, 1) && Shows(3, -4.0f, 1) && Shows(4, 0.0f, 1); }));
 }
 
 TEST_F(RelayTest, NothingIsSentBeforeEveryChannelHasItsParametersAndBadOnesStayPending) {
@@ -78,9 +79,8 @@ TEST_F(RelayTest, FiveBadRepliesInARowPutTheChannelInErrorAndItIsPolledAgainAfte
   r.resize(20);
   // Asked five times (errors 0 to 3 tolerated), then passed over: B is asked once after the
   // failure and then at every turn that passes A over (CountRetry 3), and A once more.
-  const std::vector<std::string> expected = {"A?", "A?", "A?", "A?", "A?", "B?", "B?", "B?", "B?",
-                                             "A?", "A?", "A?", "A?", "A?", "B?", "B?", "B?", "B?",
-                                             "A?", "A?"};
+  const std::vector<std::string> expected = {"A?", "A?", "A?", "A?", "A?", "B?", "B?", "B?", "B?", "A?",
+                                             "A?", "A?", "A?", "A?", "B?", "B?", "B?", "B?", "A?", "A?"};
   EXPECT_EQ(r, expected);
   instrument.SetReply("A?", "A=7");
   EXPECT_TRUE(WaitUntil([] { return Shows(1, 7.0f, 1); }));
@@ -89,7 +89,8 @@ TEST_F(RelayTest, FiveBadRepliesInARowPutTheChannelInErrorAndItIsPolledAgainAfte
 TEST_F(RelayTest, ASilentLinePutsOneChannelPerCycleInError) {
   sim::LineSim& instrument = StartRelay(3, {{"A?", "A=1"}, {"B?", "B=2"}, {"C?", "C=3"}},
                                         "TimeOutReply=2\nMaxErrTrame=3\nCountRetry=100\nSpeedRequest=30\n");
-  for (int c = 1; c <= 3; ++c) ASSERT_TRUE(Params(c, std::string(1, char('A' + c - 1)) + "?\\\\" + char('A' + c - 1) + "=%%"));
+  for (int c = 1; c <= 3; ++c)
+    ASSERT_TRUE(Params(c, std::string(1, char('A' + c - 1)) + "?\\\\" + char('A' + c - 1) + "=%%"));
   ASSERT_TRUE(WaitUntil([] { return Shows(1, 1.0f, 1) && Shows(2, 2.0f, 1) && Shows(3, 3.0f, 1); }));
   sim::LineFaults silent;
   silent.silent = true;
@@ -105,9 +106,11 @@ TEST_F(RelayTest, ASilentLinePutsOneChannelPerCycleInError) {
   auto r = Since(instrument, from);
   r.erase(std::unique(r.begin(), r.end()), r.end());
   ASSERT_GE(r.size(), 2u);
-  for (size_t i = 1; i < std::min<size_t>(r.size(), 3); ++i) EXPECT_EQ(r[i][0], 'A' + char((r[0][0] - 'A' + i) % 3)) << i;
+  for (size_t i = 1; i < std::min<size_t>(r.size(), 3); ++i)
+    EXPECT_EQ(r[i][0], 'A' + char((r[0][0] - 'A' + i) % 3)) << i;
   instrument.SetFaults({});
-  EXPECT_TRUE(WaitUntil([] { return State("RComV1") == 1 || State("RComV2") == 1 || State("RComV3") == 1; }, 30000));
+  EXPECT_TRUE(
+      WaitUntil([] { return State("RComV1") == 1 || State("RComV2") == 1 || State("RComV3") == 1; }, 30000));
 }
 
 TEST_F(RelayTest, StartUpFailures) {
@@ -117,8 +120,12 @@ TEST_F(RelayTest, StartUpFailures) {
   };
   const Case cases[] = {{"Tx232", "Param\xE8tres = NomVarTx\\NomVarRx\\NbCanaux"},
                         {"Tx232\\Rx232", "Param\xE8tres = NomVarTx\\NomVarRx\\NbCanaux"},
-                        {"Nope\\Rx232\\2", "Nope : Variable non trouv\xE9" "e"},
-                        {"Tx232\\Nada\\2", "Nada : Variable non trouv\xE9" "e"},
+                        {"Nope\\Rx232\\2",
+                         "Nope : Variable non trouv\xE9"
+                         "e"},
+                        {"Tx232\\Nada\\2",
+                         "Nada : Variable non trouv\xE9"
+                         "e"},
                         {"Tx232\\Rx232\\33", "Nombre de canaux demand\xE9s incorrect (1..32)"},
                         {"Tx232\\Rx232\\0", "Nombre de canaux demand\xE9s incorrect (1..32)"}};
   Pty(1);

@@ -69,15 +69,13 @@ class SiteAnswersTest : public testing::Test {
 TEST_F(SiteAnswersTest, MetricsAreThePrometheusTextFormatAndPromtoolAcceptsThem) {
   webgate_testing::HttpReply r = Get("/metrics.qrl");
   EXPECT_EQ(r.status, 200);
-  EXPECT_NE(r.headers.find("Content-Type: text/plain; version=0.0.4"), std::string::npos)
-      << r.headers;
+  EXPECT_NE(r.headers.find("Content-Type: text/plain; version=0.0.4"), std::string::npos) << r.headers;
   EXPECT_NE(r.body.find("# TYPE quorrel_value gauge\n"), std::string::npos) << r.body;
-  EXPECT_NE(r.body.find("quorrel_value{name=\"Humid_V\",equipment=\"0001\",pc=\""),
-            std::string::npos) << r.body;
-  EXPECT_NE(r.body.find("quorrel_value{name=\"TpsTot_Ecoul\xC3\xA9\",equipment=\"0002\""),
-            std::string::npos) << r.body;
-  EXPECT_NE(r.body.find("{name=\"Sonde \\\"A\\\\B\\\"\",equipment=\"0002\""), std::string::npos)
+  EXPECT_NE(r.body.find("quorrel_value{name=\"Humid_V\",equipment=\"0001\",pc=\""), std::string::npos)
       << r.body;
+  EXPECT_NE(r.body.find("quorrel_value{name=\"TpsTot_Ecoul\xC3\xA9\",equipment=\"0002\""), std::string::npos)
+      << r.body;
+  EXPECT_NE(r.body.find("{name=\"Sonde \\\"A\\\\B\\\"\",equipment=\"0002\""), std::string::npos) << r.body;
   EXPECT_NE(r.body.find("quorrel_error{name=\"Humid_V\",equipment=\"0002\",pc="), std::string::npos);
   EXPECT_EQ(r.body.find("Nom_Essai"), std::string::npos) << "texts are not values";
 
@@ -95,22 +93,24 @@ TEST_F(SiteAnswersTest, ValuesAreJsonWithTheirValidity) {
   EXPECT_EQ(r.status, 200);
   EXPECT_NE(r.headers.find("Content-Type: application/json"), std::string::npos) << r.headers;
   EXPECT_NE(r.body.find("{\"name\":\"0001.Humid_V\",\"type\":2,\"valid\":true,\"value\":47.25}"),
-            std::string::npos) << r.body;
+            std::string::npos)
+      << r.body;
   EXPECT_NE(r.body.find("{\"name\":\"0002.Humid_V\",\"type\":2,\"valid\":false,\"value\":3}"),
             std::string::npos);
   EXPECT_NE(r.body.find("\"text\":\"Cycle \\u003cb\\u003e\\u00221\\u0022\\u003c/b\\u003e caf\xC3\xA9\""),
-            std::string::npos) << r.body;
+            std::string::npos)
+      << r.body;
   EXPECT_NE(r.body.find("{\"name\":\"Absent\",\"exists\":false}"), std::string::npos);
   EXPECT_NE(r.body.find("\"name\":\"0002.TpsTot_Ecoul\xC3\xA9\",\"type\":2,\"valid\":true,\"value\":3725"),
-            std::string::npos) << r.body;
+            std::string::npos)
+      << r.body;
 }
 
 TEST_F(SiteAnswersTest, OverviewListsEachEquipmentWithItsMirrors) {
   std::ofstream(dir_ / "site/links.ini") << "[Links]\n0001=http://127.0.0.2:8081/data.qrl\n";
   webgate_testing::HttpReply r = Get("/overview.qrl");
   EXPECT_EQ(r.status, 200);
-  EXPECT_NE(r.body.find("<a href=\"http://127.0.0.2:8081/data.qrl\">0001</a>"), std::string::npos)
-      << r.body;
+  EXPECT_NE(r.body.find("<a href=\"http://127.0.0.2:8081/data.qrl\">0001</a>"), std::string::npos) << r.body;
   EXPECT_NE(r.body.find("<a href=\"\">0002</a>"), std::string::npos);
   EXPECT_NE(r.body.find("id=\"0001-Humid_V\">47.2 % HR<"), std::string::npos);
   EXPECT_NE(r.body.find("id=\"0002-Humid_V\">- % HR<"), std::string::npos);
@@ -126,12 +126,13 @@ TEST_F(SiteAnswersTest, PrometheusScrapesAMirroredValue) {
   std::ofstream(dir_ / "prometheus.yml")
       << "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
          "scrape_configs:\n  - job_name: quorrel\n    metrics_path: /metrics.qrl\n"
-         "    static_configs:\n      - targets: ['127.0.0.1:" << site_->Port() << "']\n";
+         "    static_configs:\n      - targets: ['127.0.0.1:"
+      << site_->Port() << "']\n";
   std::string log = dir_ / "prometheus.log";
-  ChildProcess server({prometheus, "--config.file=" + (dir_ / "prometheus.yml"),
-                       "--storage.tsdb.path=" + (dir_ / "tsdb"),
-                       "--web.listen-address=127.0.0.1:" + std::to_string(port)},
-                      log);
+  ChildProcess server(
+      {prometheus, "--config.file=" + (dir_ / "prometheus.yml"), "--storage.tsdb.path=" + (dir_ / "tsdb"),
+       "--web.listen-address=127.0.0.1:" + std::to_string(port)},
+      log);
   const std::string query =
       "/api/v1/query?query=quorrel_value%7Bequipment%3D%220001%22%2Cname%3D%22Humid_V%22%7D";
   std::string last;
@@ -144,8 +145,7 @@ TEST_F(SiteAnswersTest, PrometheusScrapesAMirroredValue) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   EXPECT_NE(last.find("\"name\":\"Humid_V\""), std::string::npos) << last;
-  EXPECT_NE(last.find("\"47.25\""), std::string::npos)
-      << last << "\n" << plat::testing::ReadBytes(log);
+  EXPECT_NE(last.find("\"47.25\""), std::string::npos) << last << "\n" << plat::testing::ReadBytes(log);
   server.Stop(10000);
 }
 

@@ -99,8 +99,7 @@ TEST_F(PagesTest, DataPageDrawsAMovingTrend) {
   ASSERT_TRUE(browser.Screenshot(site.Url("/data.qrl"), first, 1100, 1000));
   std::this_thread::sleep_for(std::chrono::seconds(3));  // the values move on meanwhile
   ASSERT_TRUE(browser.Screenshot(site.Url("/data.qrl"), second, 1100, 1000));
-  EXPECT_NE(plat::testing::ReadBytes(first), plat::testing::ReadBytes(second))
-      << "the curve did not move";
+  EXPECT_NE(plat::testing::ReadBytes(first), plat::testing::ReadBytes(second)) << "the curve did not move";
 }
 
 TEST_F(PagesTest, OverviewListsTheMirroredEquipment) {

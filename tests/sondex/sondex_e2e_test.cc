@@ -49,7 +49,8 @@ class SondexTest : public drvtest::DriverFixture {
     MapCom(n);
     sim::ProbeOptions options;
     options.periodMs = periodMs;
-    probes_.push_back(std::make_unique<sim::ProbeSim>(sim::PseudoTerminalLine(Link(n), "19,N,8,1"), options, faults));
+    probes_.push_back(
+        std::make_unique<sim::ProbeSim>(sim::PseudoTerminalLine(Link(n), "19,N,8,1"), options, faults));
     EXPECT_TRUE(probes_.back()->Ok());
     return *probes_.back();
   }

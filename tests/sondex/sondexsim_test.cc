@@ -20,7 +20,8 @@ TEST(SondexsimProgram, StreamsItsReadingOnceTheLineIsAtItsSpeed) {
   plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/sondexsim\" --link \"" + link +
                                          "\" --value -5.2 --period 50 --seconds 60");
   ASSERT_TRUE(sim.Valid());
-  bool ready = drvtest::WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000);
+  bool ready =
+      drvtest::WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000);
   ASSERT_TRUE(ready && sim.StillRunning()) << "exit code " << sim.ExitCode();
   setenv("QR_COM1", link.c_str(), 1);
 
@@ -31,12 +32,14 @@ TEST(SondexsimProgram, StreamsItsReadingOnceTheLineIsAtItsSpeed) {
   ASSERT_TRUE(port.Valid() && port.GetCommState(&dcb) && plat::BuildCommDCB("19,N,8,1", &dcb) &&
               port.SetCommState(dcb) && port.SetCommTimeouts(atOnce));
   std::string stream;
-  drvtest::WaitUntil([&] {
-    char bytes[64];
-    uint32_t got = 0;
-    if (port.ReadFile(bytes, sizeof bytes, &got)) stream.append(bytes, got);
-    return stream.size() >= 24;
-  }, 10000);
+  drvtest::WaitUntil(
+      [&] {
+        char bytes[64];
+        uint32_t got = 0;
+        if (port.ReadFile(bytes, sizeof bytes, &got)) stream.append(bytes, got);
+        return stream.size() >= 24;
+      },
+      10000);
   sim.Kill();
   ASSERT_GE(stream.size(), 24u);
   EXPECT_EQ(stream.substr(0, 24), "-005,20 -005,20 -005,20 ");

@@ -64,7 +64,8 @@ TEST_F(ManyEquipment, ThirdStoppedAndRestartedIsDroppedAndComesBackWithoutGrowth
   MakePcs(names, 64, 50, true);
   for (int i = 0; i < kEquipment; ++i) {
     Create(*equipment_[size_t(i)], {"Temper_V", "num"});
-    ASSERT_EQ(equipment_[size_t(i)]->Start("chanctl", {"set", "Temper_V", std::to_string(i + 1)}).Wait(5000), 0);
+    ASSERT_EQ(equipment_[size_t(i)]->Start("chanctl", {"set", "Temper_V", std::to_string(i + 1)}).Wait(5000),
+              0);
     Serve(size_t(i));
   }
   WriteSettings("[VarCommon]\nvar1=Temper_V\n[Network]\nLABO=" + list + "\n");
@@ -85,8 +86,8 @@ TEST_F(ManyEquipment, ThirdStoppedAndRestartedIsDroppedAndComesBackWithoutGrowth
   EXPECT_TRUE(WaitUntil([&] { return Mirrored() == kEquipment; }, 60000)) << Mirrored();
 
   Measure(pid, &fdsAfter, &rssAfter);
-  std::printf("supervisor: %d descriptors and %ld kB before, %d and %ld kB after\n", fdsBefore,
-              rssBefore, fdsAfter, rssAfter);
+  std::printf("supervisor: %d descriptors and %ld kB before, %d and %ld kB after\n", fdsBefore, rssBefore,
+              fdsAfter, rssAfter);
   EXPECT_LE(fdsAfter, fdsBefore);
   EXPECT_LT(rssAfter - rssBefore, 4096);
 }

@@ -66,8 +66,9 @@ class Site : public ::testing::Test {
     if (servers_.size() <= i) servers_.resize(i + 1);
     servers_[i] = pc.Start("Linkserv");
     // A first start makes the server's certificate: slow on a loaded machine.
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(pc.Folder() + "/run/VOXWIN.pipe") ||
-                                       !servers_[i].Running(); }, 20000));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return std::filesystem::exists(pc.Folder() + "/run/VOXWIN.pipe") || !servers_[i].Running(); },
+        20000));
     ASSERT_TRUE(servers_[i].Running()) << ReadFile(pc.StderrOf("Linkserv"));
   }
   void WriteSettings(const std::string& ini) {

@@ -9,16 +9,15 @@
 namespace supervisor_e2e {
 namespace {
 
-constexpr const char* kCommon =
-    "[VarCommon]\nvar1=Temper_V\nvar2=SetPoint\nvar3=Programme en cours\n";
+constexpr const char* kCommon = "[VarCommon]\nvar1=Temper_V\nvar2=SetPoint\nvar3=Programme en cours\n";
 
 class ThreePcs : public Site {
  protected:
   void SetUp() override {
     MakePcs({"EQ01", "EQ02", "EQ03"});
     for (size_t i = 0; i < equipment_.size(); ++i) {
-      Create(*equipment_[i], {"Temper_V", "num", "SetPoint", "num", "WarningMsg", "text",
-                              "_Connexions_", "num", "CloseAll", "num", "Programme en cours", "text"});
+      Create(*equipment_[i], {"Temper_V", "num", "SetPoint", "num", "WarningMsg", "text", "_Connexions_",
+                              "num", "CloseAll", "num", "Programme en cours", "text"});
       equipment_[i]->Agent("set Temper_V " + std::to_string(20 + i));
       Serve(i);
     }
@@ -93,7 +92,8 @@ TEST_F(ThreePcs, ARefusedLogOnIsJournaledWithItsCauseAndNoSecret) {
 TEST_F(ThreePcs, DynamicModeNumbersEquipmentOnceAndNeverTheOwnComputer) {
   // The supervision PC serves its own table too: it must not become an equipment.
   Proc own = super_->Start("Linkserv");
-  WriteSettings(std::string(kCommon) + "[Groupes]\nNameGroup1=LABO\n"
+  WriteSettings(std::string(kCommon) +
+                "[Groupes]\nNameGroup1=LABO\n"
                 "NameProvider1=Microsoft Windows Network\n"
                 "[Network]\nLABO=EQ01, SUPERV, eq01, EQ02, EQ03\nOTHER=EQ09\n");
   StartSupervisor();
@@ -131,17 +131,21 @@ TEST_F(ThreePcs, ProgramSelectionCopiesToTheEquipmentAndSetsItsCurrentProgram) {
   StartSupervisor();
   ASSERT_TRUE(Sees("0003.Temper_V", "22"));
   super_->Agent("set NetChoixProg 0003.CYCLE12");
-  EXPECT_TRUE(WaitUntil([&] { return ChanctlGet(*equipment_[2], "Programme en cours").find("CYCLE12") != std::string::npos; }, 5000));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ChanctlGet(*equipment_[2], "Programme en cours").find("CYCLE12") != std::string::npos; },
+      5000));
   EXPECT_EQ(ReadFile(Share("EQ03") + "/D/Quorrel3/data/prog/CYCLE12.prg"), "program");
   EXPECT_EQ(ReadFile(super_->UiLog()).find("box"), std::string::npos);
   // A running program: the file is copied, the selection refused with the error box.
   std::filesystem::remove(Share("EQ03") + "/D/Quorrel3/data/prog/CYCLE12.prg");
   std::ofstream(Share("EQ03") + "/D/Quorrel3/data/run/run.dat") << "";
   super_->Agent("set NetChoixProg 0003.CYCLE12");
-  EXPECT_TRUE(WaitUntil([&] {
-    return ReadFile(super_->UiLog()).find("box\tEQ03\tError:\\nCan't change equipment current profile") !=
-           std::string::npos;
-  }, 5000));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return ReadFile(super_->UiLog()).find("box\tEQ03\tError:\\nCan't change equipment current profile") !=
+               std::string::npos;
+      },
+      5000));
   EXPECT_TRUE(std::filesystem::exists(Share("EQ03") + "/D/Quorrel3/data/prog/CYCLE12.prg"));
 }
 
@@ -180,8 +184,10 @@ TEST_F(Desktop, DashboardStartsOnceThenComesToTheFrontAndClosesWithCloseAllQrl2)
   EXPECT_TRUE(Sees("EQ01.Command", "0"));
   std::string start = ReadFile(log_);
   EXPECT_NE(start.find("start\tdashpan\t"), std::string::npos);
-  EXPECT_NE(start.find("\t" + Share("EQ01") + "/D/Quorrel3/Data\t/connect=EQ01\t/w\t/hq\t/no\t/session=1\t/lg="),
-            std::string::npos) << start;
+  EXPECT_NE(
+      start.find("\t" + Share("EQ01") + "/D/Quorrel3/Data\t/connect=EQ01\t/w\t/hq\t/no\t/session=1\t/lg="),
+      std::string::npos)
+      << start;
   super_->Agent("set EQ01.Command 6");
   EXPECT_TRUE(WaitUntil([&] { return Lines("focus\tdashpan") >= 1; }, 5000));
   EXPECT_EQ(Lines("start\tdashpan"), 1);
@@ -224,7 +230,8 @@ TEST_F(Desktop, MessageWindowSendsTheSignedTextToTheEquipment) {
   uitest::PressKey("Return");
   // The equipment gets "=SUPERV%door open§<time>" (a set request of this connection is not
   // reported back to it).
-  EXPECT_TRUE(WaitUntil([&] { return equipment_[1]->Agent("get WarningMsg").rfind("=SUPERV%door open", 0) == 0; }, 5000))
+  EXPECT_TRUE(WaitUntil(
+      [&] { return equipment_[1]->Agent("get WarningMsg").rfind("=SUPERV%door open", 0) == 0; }, 5000))
       << equipment_[1]->Agent("get WarningMsg");
   EXPECT_EQ(equipment_[0]->Agent("get WarningMsg"), "");
   EXPECT_TRUE(Sees("EQ02.Command", "0"));

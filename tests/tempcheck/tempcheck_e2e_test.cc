@@ -12,12 +12,13 @@ namespace {
 constexpr const char* kFailure = "Etalon Tempcheck : Impossible de communiquer";
 constexpr const char* kMeansQuery = "?Tmoyen, ?Hmoyen, ?HomogT, ?HomogH, ?TRosee";
 constexpr const char* kFirstNineQuery = "?T1, ?T2, ?T3, ?T4, ?T5, ?T6, ?T7, ?T8, ?T9";
-const char* const kSensorChannels[] = {"cT1", "cT2", "cT3", "cT4", "cT5", "cT6", "cT7", "cT8",
+const char* const kSensorChannels[] = {"cT1", "cT2",  "cT3",  "cT4",  "cT5",  "cT6",  "cT7", "cT8",
                                        "cT9", "cT10", "cT11", "cT12", "cT13", "cT14", "cT15"};
 
 sim::TempcheckFaults Means() {
   sim::TempcheckFaults f;
-  f.fixed = {{"Tmoyen", "23.40"}, {"Hmoyen", "45.1"}, {"HomogT", "0.3"}, {"HomogH", "1.2"}, {"TRosee", "10.9"}};
+  f.fixed = {
+      {"Tmoyen", "23.40"}, {"Hmoyen", "45.1"}, {"HomogT", "0.3"}, {"HomogH", "1.2"}, {"TRosee", "10.9"}};
   return f;
 }
 
@@ -47,10 +48,12 @@ TEST_F(TempcheckTest, TheFirstPortThatOpensIsUsedAndShownAndTheQueriesRotate) {
   size_t d = StartDriver("");
   ASSERT_GE(LoadedModule(d), 0);
   EXPECT_EQ(Parameter(), "COM2:9600,N,8,1");
-  EXPECT_TRUE(WaitUntil([] { return Value("Temper_V") > 15 && Value("cT9") > 15 && Value("cT15") > 15; }, 15000));
+  EXPECT_TRUE(
+      WaitUntil([] { return Value("Temper_V") > 15 && Value("cT9") > 15 && Value("cT15") > 15; }, 15000));
   std::vector<std::string> q = com2.Queries();
   q.resize(4);
-  EXPECT_EQ(q, (std::vector<std::string>{kMeansQuery, kFirstNineQuery, "?T10, ?T11, ?T12, ?T13, ?T14, ?T15", kMeansQuery}));
+  EXPECT_EQ(q, (std::vector<std::string>{kMeansQuery, kFirstNineQuery, "?T10, ?T11, ?T12, ?T13, ?T14, ?T15",
+                                         kMeansQuery}));
 }
 
 TEST_F(TempcheckTest, WithoutAnyPortThatOpensStartUpFails) {
@@ -78,11 +81,14 @@ TEST_F(TempcheckTest, TheFirstQueryUpdatesChannelsZeroToFourOnly) {
   sim::TempcheckSim& com1 = Reference(1, f);
   size_t d = StartDriver("");
   ASSERT_GE(LoadedModule(d), 0);
-  EXPECT_TRUE(WaitUntil([] {
-    return Shows("Temper_V", 23.4f, 1) && Shows("Humid_V", 45.1f, 1) && Shows("HomogT", 0.3f, 1) &&
-           Shows("HomogH", 1.2f, 1) && Shows("TRosee", 10.9f, 1);
-  }, 15000));
-  EXPECT_TRUE(WaitUntil([&] { return com1.Count(kFirstNineQuery) >= 2; }, 15000));  // sent again after ten polls
+  EXPECT_TRUE(WaitUntil(
+      [] {
+        return Shows("Temper_V", 23.4f, 1) && Shows("Humid_V", 45.1f, 1) && Shows("HomogT", 0.3f, 1) &&
+               Shows("HomogH", 1.2f, 1) && Shows("TRosee", 10.9f, 1);
+      },
+      15000));
+  EXPECT_TRUE(
+      WaitUntil([&] { return com1.Count(kFirstNineQuery) >= 2; }, 15000));  // sent again after ten polls
   for (const char* c : kSensorChannels) EXPECT_TRUE(Shows(c, 0.0f, 1)) << c;
 }
 
@@ -196,9 +202,11 @@ TEST_F(TempcheckTest, ShowsItsInformationWindowAndQuitsWhenTold) {
   int module = LoadedModule(d);
   ASSERT_GE(module, 0);
   ASSERT_TRUE(PostModuleMessage(module, kMsgShow));
-  EXPECT_TRUE(WaitUntil([&] {
-    return plat::testing::ReadBytes(WindowLog()).find("window\tPilot Informations") != std::string::npos;
-  }, 5000));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return plat::testing::ReadBytes(WindowLog()).find("window\tPilot Informations") != std::string::npos;
+      },
+      5000));
   ASSERT_TRUE(PostModuleMessage(module, kMsgQuit));
   EXPECT_EQ(ExitCode(d), 0);
 }
@@ -211,9 +219,12 @@ TEST_F(TempcheckTest, TheSimulatorProgramFeedsTheDriverAsAUserRunsThem) {
   MapCom(1);
   size_t d = StartDriver("");
   ASSERT_GE(LoadedModule(d), 0);
-  EXPECT_TRUE(WaitUntil([] {
-    return Value("Temper_V") < -18 && Value("Temper_V") > -22 && Value("cT9") < -18 && Value("TRosee") < -20;
-  }, 15000));
+  EXPECT_TRUE(WaitUntil(
+      [] {
+        return Value("Temper_V") < -18 && Value("Temper_V") > -22 && Value("cT9") < -18 &&
+               Value("TRosee") < -20;
+      },
+      15000));
   EXPECT_TRUE(Shows("cT10", 0.0f, 1));
   sim.Kill();
 }

@@ -46,9 +46,12 @@ TEST_F(Tunereg, EachCauseOfAnInvalidTableShowsItsBox) {
       {"no table in either place", nullptr},
       {"one Action row", "[Action]\r\nAction1=2/4\r\n[Speed]\r\nSpeed1=10/20\r\nSpeed2=20/40\r\n"},
       {"one Speed row", "[Action]\r\nAction1=2/4\r\nAction2=3/6\r\n[Speed]\r\nSpeed1=10/20\r\n"},
-      {"an Action row without /", "[Action]\r\nAction1=2/4\r\nAction2=3-6\r\n[Speed]\r\nSpeed1=10/20\r\nSpeed2=20/40\r\n"},
-      {"a Speed row without /", "[Action]\r\nAction1=2/4\r\nAction2=3/6\r\n[Speed]\r\nSpeed1=10/20\r\nSpeed2=20\r\n"},
-      {"a gap after the first row", "[Action]\r\nAction1=2/4\r\nAction3=3/6\r\n[Speed]\r\nSpeed1=10/20\r\nSpeed2=20/40\r\n"},
+      {"an Action row without /",
+       "[Action]\r\nAction1=2/4\r\nAction2=3-6\r\n[Speed]\r\nSpeed1=10/20\r\nSpeed2=20/40\r\n"},
+      {"a Speed row without /",
+       "[Action]\r\nAction1=2/4\r\nAction2=3/6\r\n[Speed]\r\nSpeed1=10/20\r\nSpeed2=20\r\n"},
+      {"a gap after the first row",
+       "[Action]\r\nAction1=2/4\r\nAction3=3/6\r\n[Speed]\r\nSpeed1=10/20\r\nSpeed2=20/40\r\n"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(LogFile());
@@ -68,7 +71,8 @@ TEST_F(Tunereg, AMissingOrIncompleteRegulationShowsItsFullPath) {
   } cases[] = {
       {"no file", "furnace", nullptr},
       {"no TReg_max", "boiler", "[ACTION]\r\ncka_min=3\r\ncka_max=5\r\n[AUTRES]\r\nTReg_min=20\r\n"},
-      {"an empty cka_min", "boiler", "[ACTION]\r\ncka_min=\r\ncka_max=5\r\n[AUTRES]\r\nTReg_min=20\r\nTReg_max=40\r\n"},
+      {"an empty cka_min", "boiler",
+       "[ACTION]\r\ncka_min=\r\ncka_max=5\r\n[AUTRES]\r\nTReg_min=20\r\nTReg_max=40\r\n"},
       {"a name with a folder", "../settings/boiler", nullptr},
   };
   Write(Settings() + "boiler.regul", kRegul);  // what a name with a folder would reach
@@ -83,7 +87,8 @@ TEST_F(Tunereg, AMissingOrIncompleteRegulationShowsItsFullPath) {
 
 TEST_F(Tunereg, TheTableBesideTheProgramServesWhenTheSettingsFolderHasNone) {
   std::filesystem::remove(table_);
-  Write(dir_ / "bin/tunereg.ini", "[Action]\r\nAction1=1/2\r\nAction2=5/5\r\n[Speed]\r\nSpeed1=5/5\r\nSpeed2=50/60\r\n");
+  Write(dir_ / "bin/tunereg.ini",
+        "[Action]\r\nAction1=1/2\r\nAction2=5/5\r\n[Speed]\r\nSpeed1=5/5\r\nSpeed2=50/60\r\n");
   EXPECT_EQ(Run({{"boiler"}, "ok"}), 0);
   EXPECT_NE(ReadBytes(regul_).find("cka_min=5.0\r\ncka_max=5.0\r\n"), std::string::npos) << ReadBytes(regul_);
   EXPECT_NE(ReadBytes(regul_).find("TReg_min=5.0\r\nTReg_max=5.0\r\n"), std::string::npos);

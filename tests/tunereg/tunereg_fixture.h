@@ -2,8 +2,8 @@
 // a copy of the program in a folder of the test's own (so that "beside the program" is the
 // test's), headless windows written to a log and answered from a script.
 #pragma once
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

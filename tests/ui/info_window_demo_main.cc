@@ -17,8 +17,8 @@ class Reported : public drivercore::TDialogVersion {
     int x, y;
     Position(&x, &y);
     const ui::Control& ok = Template().controls.back();
-    f << "rect 1 " << x + ok.x * geo.cx / 4 << ' ' << y + ok.y * geo.cy / 8 << ' '
-      << ok.w * geo.cx / 4 << ' ' << ok.h * geo.cy / 8 << '\n';
+    f << "rect 1 " << x + ok.x * geo.cx / 4 << ' ' << y + ok.y * geo.cy / 8 << ' ' << ok.w * geo.cx / 4 << ' '
+      << ok.h * geo.cy / 8 << '\n';
   }
 
  private:

@@ -44,7 +44,9 @@ ui::DialogTemplate Demo() {
 class DemoDialog : public ui::TDialogh {
  public:
   explicit DemoDialog(std::string report)
-      : TDialogh(nullptr, Demo()), report_(std::move(report)), tt_(this, 106, 0, nullptr, ui::MakeRgb(200, 0, 0), nullptr) {
+      : TDialogh(nullptr, Demo()),
+        report_(std::move(report)),
+        tt_(this, 106, 0, nullptr, ui::MakeRgb(200, 0, 0), nullptr) {
     tt_.Init(0, 1000);
   }
   void SetupWindow() override {
@@ -61,8 +63,8 @@ class DemoDialog : public ui::TDialogh {
     Position(&x, &y);
     for (const ui::ControlState& c : Controls()) {
       if (c.def.id == ui::kNoId) continue;
-      f << "rect " << c.def.id << ' ' << x + c.def.x * geo.cx / 4 << ' ' << y + c.def.y * geo.cy / 8
-        << ' ' << c.def.w * geo.cx / 4 << ' ' << c.def.h * geo.cy / 8 << '\n';
+      f << "rect " << c.def.id << ' ' << x + c.def.x * geo.cx / 4 << ' ' << y + c.def.y * geo.cy / 8 << ' '
+        << c.def.w * geo.cx / 4 << ' ' << c.def.h * geo.cy / 8 << '\n';
     }
   }
   void CloseWindow(int code) override {

@@ -70,9 +70,8 @@ Xvfb::Xvfb() {
   // Xvfb must not hold the test's own output: ctest waits for that pipe to close.
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                "-noreset"},
-               &fa);
+  pid_ =
+      Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, &fa);
   posix_spawn_file_actions_destroy(&fa);
   close(fds[1]);
   std::string num;
@@ -144,9 +143,7 @@ bool ClickAt(int x, int y) {
   return RunQuiet({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}) == 0;
 }
 
-bool TypeText(const std::string& utf8) {
-  return RunQuiet({"xdotool", "type", "--delay", "20", utf8}) == 0;
-}
+bool TypeText(const std::string& utf8) { return RunQuiet({"xdotool", "type", "--delay", "20", utf8}) == 0; }
 
 bool PressKey(const std::string& keysym) { return RunQuiet({"xdotool", "key", keysym}) == 0; }
 

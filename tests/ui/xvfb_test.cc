@@ -117,8 +117,7 @@ TEST_F(XvfbTest, MessageBoxAnswersItsDefaultButtonOnEnterAndIgnoresEscapeWithout
 }
 
 // The information window as a user sees it; returns the report its program wrote.
-std::string ShowInfoWindow(const std::string& program, const std::string& png,
-                           plat::testing::TempDir& dir) {
+std::string ShowInfoWindow(const std::string& program, const std::string& png, plat::testing::TempDir& dir) {
   std::string report = dir / (png + ".txt");
   Program p({std::string(QR_TEST_BIN_DIR) + "/" + program, report});
   auto w = WaitForWindow("Pilot Informations", 10000);

@@ -5,13 +5,13 @@
 
 #include <bit>
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
@@ -100,8 +100,7 @@ TEST_F(WebgateSiteTest, BrowserShowsTheDataPageAndASettingWrittenThroughSetv) {
   EXPECT_TRUE(std::regex_search(
       *dom, std::regex("id=\"Debut_Essai\">[0-9]+[/.-][0-9]+[/.-][0-9]+ - [0-9]+:[0-9]+<")));
   // The test's name arrives as text, not as markup: no <b> element in the page.
-  EXPECT_NE(dom->find("id=\"Nom_Essai\">Cycle &lt;b&gt;&amp;\"caf\xC3\xA9\"&lt;/b&gt;<"),
-            std::string::npos);
+  EXPECT_NE(dom->find("id=\"Nom_Essai\">Cycle &lt;b&gt;&amp;\"caf\xC3\xA9\"&lt;/b&gt;<"), std::string::npos);
 
   std::filesystem::create_directories(QR_ARTIFACT_DIR);
   std::string png = std::string(QR_ARTIFACT_DIR) + "/data_page.png";
@@ -113,8 +112,8 @@ TEST_F(WebgateSiteTest, BrowserShowsTheDataPageAndASettingWrittenThroughSetv) {
   EXPECT_NE(dom->find("id=\"now-ConsCuve\">30.5<"), std::string::npos) << *dom;
   EXPECT_FLOAT_EQ(Value("ConsCuve"), 30.5f);
   EXPECT_FLOAT_EQ(Value("ConsHum"), 50);
-  EXPECT_TRUE(browser.Screenshot(site_->Url("/settings.qrl"),
-                                 std::string(QR_ARTIFACT_DIR) + "/settings_page.png"));
+  EXPECT_TRUE(
+      browser.Screenshot(site_->Url("/settings.qrl"), std::string(QR_ARTIFACT_DIR) + "/settings_page.png"));
 
   dom = browser.DumpDom(site_->Url("/data.qrl"));
   ASSERT_TRUE(dom.has_value());
@@ -143,7 +142,8 @@ TEST_F(WebgateSiteTest, AnotherSitesImageDoesNotWriteButItsFollowedLinkDoes) {
   std::ofstream(other.WebDir() + "/image.html")
       << "<html><body><p>forum</p><img src=\"" << setv << "99\"></body></html>";
   std::ofstream(other.WebDir() + "/link.html")
-      << "<html><body><a id=\"go\" href=\"" << setv << "42\">settings</a><script>"
+      << "<html><body><a id=\"go\" href=\"" << setv
+      << "42\">settings</a><script>"
          "addEventListener('load', () => document.getElementById('go').click());"
          "</script></body></html>";
   // localhost and 127.0.0.1 are two sites to the browser: the image is a cross-site request.
@@ -155,8 +155,8 @@ TEST_F(WebgateSiteTest, AnotherSitesImageDoesNotWriteButItsFollowedLinkDoes) {
     EXPECT_FLOAT_EQ(Value("Consigne"), 20) << page;
   }
   std::string journal = plat::testing::ReadBytes(GetJournalPath());
-  EXPECT_NE(journal.find("mode no-cors, dest image, origin http://localhost:" +
-                         std::to_string(other.Port()) + "): Consigne"),
+  EXPECT_NE(journal.find("mode no-cors, dest image, origin http://localhost:" + std::to_string(other.Port()) +
+                         "): Consigne"),
             std::string::npos)
       << journal;
 
@@ -253,7 +253,8 @@ TEST(WebgateDirectTest, TextVariableShowsItsTextWhateverTheFormat) {
   Text("Nom", "Essai & \"co\"");
   Numeric("T", 2.25f);
   DirectRun r = RunWebgate(dir / "web", {"/x/settings.qrl"});
-  EXPECT_EQ(r.output, "Content-Type: text/html\n\n[Essai &amp; &quot;co&quot;|Essai &amp; &quot;co&quot;|2.2]");
+  EXPECT_EQ(r.output,
+            "Content-Type: text/html\n\n[Essai &amp; &quot;co&quot;|Essai &amp; &quot;co&quot;|2.2]");
 }
 
 // What a browser says of a request's origin, as lighttpd passes it (HTTP_SEC_FETCH_*), decides
@@ -271,10 +272,9 @@ TEST(WebgateDirectTest, RequestsOfAnotherSitesPageWriteOnlyWhenTheyAreNavigation
     bool written;
   };
   auto fetch = [](const char* site, const char* mode, const char* dest) {
-    return std::vector<std::string>{std::string("HTTP_SEC_FETCH_SITE=") + site,
-                                    std::string("HTTP_SEC_FETCH_MODE=") + mode,
-                                    std::string("HTTP_SEC_FETCH_DEST=") + dest,
-                                    "HTTP_REFERER=http://forum.example:8080/thread?id=3"};
+    return std::vector<std::string>{
+        std::string("HTTP_SEC_FETCH_SITE=") + site, std::string("HTTP_SEC_FETCH_MODE=") + mode,
+        std::string("HTTP_SEC_FETCH_DEST=") + dest, "HTTP_REFERER=http://forum.example:8080/thread?id=3"};
   };
   const Case cases[] = {
       {"no headers", {}, true},
@@ -290,8 +290,7 @@ TEST(WebgateDirectTest, RequestsOfAnotherSitesPageWriteOnlyWhenTheyAreNavigation
   for (const Case& c : cases) {
     float before = Value("Consigne");
     std::string v = std::to_string(static_cast<int>(++next));
-    DirectRun r = RunWebgate(dir / "web", {"/x/setv.qrl"}, "/setv.qrl?Consigne=" + v + "&Absent=1",
-                             c.env);
+    DirectRun r = RunWebgate(dir / "web", {"/x/setv.qrl"}, "/setv.qrl?Consigne=" + v + "&Absent=1", c.env);
     EXPECT_EQ(r.exitCode, 0) << c.what;
     EXPECT_FLOAT_EQ(Value("Consigne"), c.written ? next : before) << c.what;
     std::string shown = c.written ? v : std::to_string(static_cast<int>(before));
@@ -303,8 +302,8 @@ TEST(WebgateDirectTest, RequestsOfAnotherSitesPageWriteOnlyWhenTheyAreNavigation
     // Refused: the page as it is, and one line on stderr (the server's error log) naming the
     // variables and the origin.
     EXPECT_NE(r.output.find(page), std::string::npos) << c.what << ": " << r.output;
-    EXPECT_NE(r.output.find("origin http://forum.example:8080): Consigne, Absent"),
-              std::string::npos) << c.what << ": " << r.output;
+    EXPECT_NE(r.output.find("origin http://forum.example:8080): Consigne, Absent"), std::string::npos)
+        << c.what << ": " << r.output;
   }
   // The journal keeps the refusals.
   std::string journal = plat::testing::ReadBytes(GetJournalPath());

@@ -44,10 +44,11 @@ class TestUsers {
     if (useradd.empty() || groupadd.empty() || userdel_.empty() || groupdel_.empty()) return;
     const std::string shell = "/usr/sbin/nologin";
     groupMade_ = RunQuietly({groupadd, "--system", group}, log_);
-    memberMade_ = groupMade_ && RunQuietly({useradd, "--system", "--no-create-home", "--shell",
-                                            shell, "--groups", group, member}, log_);
-    strangerMade_ = memberMade_ && RunQuietly({useradd, "--system", "--no-create-home",
-                                               "--shell", shell, stranger}, log_);
+    memberMade_ = groupMade_ && RunQuietly({useradd, "--system", "--no-create-home", "--shell", shell,
+                                            "--groups", group, member},
+                                           log_);
+    strangerMade_ = memberMade_ &&
+                    RunQuietly({useradd, "--system", "--no-create-home", "--shell", shell, stranger}, log_);
   }
   ~TestUsers() {
     if (strangerMade_) RunQuietly({userdel_, stranger}, log_);
@@ -89,8 +90,8 @@ TEST(WebgateUsersTest, MemberOfTheInstanceGroupServesThePagesAndOthersAreToldWhy
     ASSERT_TRUE(SetVNotify(consCuve, true, nullptr));
     std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
 
-    WebSite member({.folder = dir / "member", .marker = "Pch200.id", .user = users.member,
-                    .group = users.group});
+    WebSite member(
+        {.folder = dir / "member", .marker = "Pch200.id", .user = users.member, .group = users.group});
     ASSERT_TRUE(member.Ready()) << member.Diagnostics();
     auto page = HttpGet(member.Port(), "/data.qrl");
     ASSERT_TRUE(page.has_value()) << plat::testing::ReadBytes(dir / "member/log/error.log")
@@ -104,16 +105,15 @@ TEST(WebgateUsersTest, MemberOfTheInstanceGroupServesThePagesAndOthersAreToldWhy
     ASSERT_EQ(plat::GetMessageTimeout(&msg, 20000), 1026);
     EXPECT_EQ(msg.wParam, static_cast<uint64_t>(consCuve));
 
-    WebSite stranger({.folder = dir / "stranger", .marker = "Pch200.id", .user = users.stranger,
-                      .group = users.group});
+    WebSite stranger(
+        {.folder = dir / "stranger", .marker = "Pch200.id", .user = users.stranger, .group = users.group});
     ASSERT_TRUE(stranger.Ready()) << stranger.Diagnostics();
     page = HttpGet(stranger.Port(), "/setv.qrl?ConsCuve=99");
     ASSERT_TRUE(page.has_value());
     EXPECT_FLOAT_EQ(Value("ConsCuve"), 31.5f);
     const std::string why = "Webgate cannot read the variable table: ";
     EXPECT_NE(page->body.find(why), std::string::npos) << page->body;
-    EXPECT_NE(page->body.find("not a member of group " + users.group), std::string::npos)
-        << page->body;
+    EXPECT_NE(page->body.find("not a member of group " + users.group), std::string::npos) << page->body;
     // lighttpd -D gives its CGIs its own stderr, the service's log.
     std::string serverErr = plat::testing::ReadBytes(dir / "stranger/log/lighttpd.out");
     EXPECT_NE(serverErr.find(why), std::string::npos) << serverErr;

@@ -18,11 +18,11 @@
 #include <X11/Xlib.h>
 
 #include <cmath>
-#include <deque>
-#include <mutex>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform/codepage.h"
 #include "ui/backend.h"
@@ -56,8 +56,10 @@ std::string Label(const std::string& cp1252, bool mnemonics) {
     char c = cp1252[i];
     if (c == '\r') continue;
     if (mnemonics && c == '&') {
-      if (i + 1 < cp1252.size() && cp1252[i + 1] == '&') ++i;
-      else continue;
+      if (i + 1 < cp1252.size() && cp1252[i + 1] == '&')
+        ++i;
+      else
+        continue;
     }
     t += c;
   }
@@ -67,10 +69,16 @@ std::string Label(const std::string& cp1252, bool mnemonics) {
 // Fills a rectangle with a brush; patterns are tiled from the window's origin.
 void Paint(const Brush& b, int x, int y, int w, int h, Rgb fallback) {
   switch (b.kind) {
-    case Brush::Kind::Hollow: return;
-    case Brush::Kind::Solid: fl_rectf(x, y, w, h, ToFl(b.color)); return;
-    case Brush::Kind::Default: fl_rectf(x, y, w, h, ToFl(fallback)); return;
-    case Brush::Kind::Pattern: break;
+    case Brush::Kind::Hollow:
+      return;
+    case Brush::Kind::Solid:
+      fl_rectf(x, y, w, h, ToFl(b.color));
+      return;
+    case Brush::Kind::Default:
+      fl_rectf(x, y, w, h, ToFl(fallback));
+      return;
+    case Brush::Kind::Pattern:
+      break;
   }
   const Bitmap& bm = *b.pattern;
   if (bm.width <= 0 || bm.height <= 0) return;
@@ -132,20 +140,25 @@ class Painted : public Fl_Widget, public Bound {
       case Kind::EtchedFrame:
         fl_draw_box(FL_ENGRAVED_FRAME, x(), y(), w(), h(), FL_GRAY);
         return;
-      case Kind::Icon: DrawIcon(s.text); return;
+      case Kind::Icon:
+        DrawIcon(s.text);
+        return;
       case Kind::Edit: {  // read-only, centred or right-aligned: FLTK's inputs align left only
         Fl_Color bg = c.brush.kind == Brush::Kind::Solid ? ToFl(c.brush.color) : FL_WHITE;
         fl_draw_box(FL_DOWN_BOX, x(), y(), w(), h(), bg);
         break;
       }
-      default: break;
+      default:
+        break;
     }
     if (!c.transparent && c.brush.kind != Brush::Kind::Default && s.def.kind != Kind::Edit)
       Paint(c.brush, x(), y(), w(), h(), BackgroundColor());
     fl_color(text);
     Fl_Align a = FL_ALIGN_INSIDE | FL_ALIGN_TOP | FL_ALIGN_WRAP;
-    if (s.def.style & style::Right) a |= FL_ALIGN_RIGHT;
-    else if (!(s.def.style & style::Center)) a |= FL_ALIGN_LEFT;
+    if (s.def.style & style::Right)
+      a |= FL_ALIGN_RIGHT;
+    else if (!(s.def.style & style::Center))
+      a |= FL_ALIGN_LEFT;
     std::string l = Label(s.text, true);
     fl_draw(l.c_str(), x(), y(), w(), h(), a, nullptr, 0);
   }
@@ -216,11 +229,16 @@ class Trackbar : public Fl_Slider, public Bound {
       const ControlState& s = State();
       int page = std::max(1, (s.rangeMax - s.rangeMin) / 5);
       switch (Fl::event_key()) {
-        case FL_Home: return Move(s.rangeMin);
-        case FL_End: return Move(s.rangeMax);
-        case FL_Page_Up: return Move(s.pos - page);
-        case FL_Page_Down: return Move(s.pos + page);
-        default: break;
+        case FL_Home:
+          return Move(s.rangeMin);
+        case FL_End:
+          return Move(s.rangeMax);
+        case FL_Page_Up:
+          return Move(s.pos - page);
+        case FL_Page_Down:
+          return Move(s.pos + page);
+        default:
+          break;
       }
     }
     return Fl_Slider::handle(e);
@@ -352,7 +370,9 @@ void OnText(Fl_Widget* w, void* p) {
   b->d->TextEdited(b->Id(), clean);
 }
 
-void OnChoice(Fl_Widget* w, void* p) { Of(p)->d->SelectItem(Of(p)->Id(), static_cast<Fl_Choice*>(w)->value()); }
+void OnChoice(Fl_Widget* w, void* p) {
+  Of(p)->d->SelectItem(Of(p)->Id(), static_cast<Fl_Choice*>(w)->value());
+}
 
 void OnBrowser(Fl_Widget* w, void* p) {
   Of(p)->d->SelectItem(Of(p)->Id(), static_cast<Fl_Hold_Browser*>(w)->value() - 1);
@@ -367,16 +387,20 @@ Fl_Widget* MakeWidget(Dialog& d, int index) {
   int x = Px(c.x, d.geo.cx, 4), y = Px(c.y, d.geo.cy, 8);
   int w = std::max(1, Px(c.w, d.geo.cx, 4)), h = std::max(1, Px(c.h, d.geo.cy, 8));
   switch (c.kind) {
-    case Kind::Button: return MakeBound<Focusing<Fl_Button>>(d, index, x, y, w, h, OnClick);
-    case Kind::CheckBox: return MakeBound<Focusing<Fl_Check_Button>>(d, index, x, y, w, h, OnClick);
-    case Kind::Radio: return MakeBound<Focusing<Fl_Round_Button>>(d, index, x, y, w, h, OnClick);
+    case Kind::Button:
+      return MakeBound<Focusing<Fl_Button>>(d, index, x, y, w, h, OnClick);
+    case Kind::CheckBox:
+      return MakeBound<Focusing<Fl_Check_Button>>(d, index, x, y, w, h, OnClick);
+    case Kind::Radio:
+      return MakeBound<Focusing<Fl_Round_Button>>(d, index, x, y, w, h, OnClick);
     case Kind::Edit: {
       // Read-only and aligned: drawn by us, FLTK's inputs align left only.
       if ((c.style & style::ReadOnly) && (c.style & (style::Center | style::Right)))
         return MakeBound<Painted>(d, index, x, y, w, h);
-      Fl_Input* in = (c.style & style::MultiLine)
-                         ? static_cast<Fl_Input*>(MakeBound<Focusing<Fl_Multiline_Input>>(d, index, x, y, w, h, OnText))
-                         : MakeBound<Focusing<Fl_Input>>(d, index, x, y, w, h, OnText);
+      Fl_Input* in =
+          (c.style & style::MultiLine)
+              ? static_cast<Fl_Input*>(MakeBound<Focusing<Fl_Multiline_Input>>(d, index, x, y, w, h, OnText))
+              : MakeBound<Focusing<Fl_Input>>(d, index, x, y, w, h, OnText);
       if (c.style & style::ReadOnly) in->readonly(1);
       in->when(FL_WHEN_CHANGED);
       return in;
@@ -399,7 +423,8 @@ Fl_Widget* MakeWidget(Dialog& d, int index) {
       t->step(1);
       return t;
     }
-    default: return MakeBound<Painted>(d, index, x, y, w, h);
+    default:
+      return MakeBound<Painted>(d, index, x, y, w, h);
   }
 }
 
@@ -481,7 +506,8 @@ void Update(Dialog& d, int index) {
       if (colors.brush.kind == Brush::Kind::Solid) sl->color(ToFl(colors.brush.color));
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -510,8 +536,10 @@ void UpdateWindow(Dialog& d) {
   }
   bool wantActive = d.blocked == 0;
   if (wantActive != (n.win->active() != 0)) {
-    if (wantActive) n.win->activate();
-    else n.win->deactivate();
+    if (wantActive)
+      n.win->activate();
+    else
+      n.win->deactivate();
   }
   int idx = d.IndexOf(d.focused);
   if (d.focused != n.focusApplied) {

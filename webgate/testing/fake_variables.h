@@ -29,9 +29,7 @@ class FakeVariables : public VariableSource {
     *value = vars_[index].value;
     return vars_[index].result;
   }
-  std::string ReadText(int index, size_t room) override {
-    return vars_[index].text.substr(0, room - 1);
-  }
+  std::string ReadText(int index, size_t room) override { return vars_[index].text.substr(0, room - 1); }
   // Dates show as "d<seconds>" and times as "14:35:12" (or the time set below).
   bool LocalDateTime(int64_t seconds, std::string* date, std::string* time) override {
     *date = "d" + std::to_string(seconds);

@@ -9,8 +9,8 @@ namespace webgate {
 inline void PrintLabel(std::string_view text, std::ostream* os) {
   std::string label;
   for (char c : text.substr(0, 40)) {
-    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '.' || c == '_' || c == '-' || c == '+';
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                c == '_' || c == '-' || c == '+';
     label += keep ? c : '_';
   }
   *os << label;

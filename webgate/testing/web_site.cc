@@ -98,8 +98,9 @@ WebSite::~WebSite() { server_.Stop(); }
 bool WebSite::Generate(const SiteOptions& o, int port) {
   std::vector<std::string> argv = {
       "/bin/bash", std::string(QR_SOURCE_DIR) + "/webgate/lighttpd_site.sh",
-      "--site", folder_, "--port", std::to_string(port), "--webgate",
-      o.webgate.empty() ? std::string(QR_BIN_DIR) + "/Webgate" : o.webgate};
+      "--site",    folder_,
+      "--port",    std::to_string(port),
+      "--webgate", o.webgate.empty() ? std::string(QR_BIN_DIR) + "/Webgate" : o.webgate};
   if (!o.marker.empty()) argv.insert(argv.end(), {"--marker", o.marker});
   if (!o.templates.empty()) argv.insert(argv.end(), {"--www", o.templates});
   if (!o.user.empty()) argv.insert(argv.end(), {"--user", o.user});
@@ -118,8 +119,7 @@ std::optional<HttpReply> HttpGet(int port, const std::string& target) {
   int fd = Connect(port);
   if (fd < 0) return std::nullopt;
   std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-  bool sent = send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-              static_cast<ssize_t>(request.size());
+  bool sent = send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
   std::string reply;
   char buf[16384];
   for (ssize_t n; sent && (n = recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, n);
@@ -168,11 +168,9 @@ std::optional<std::string> Browser::DumpDom(const std::string& url) {
   return out->substr(start, end + 7 - start);
 }
 
-bool Browser::Screenshot(const std::string& url, const std::string& pngPath, int width,
-                         int height) {
+bool Browser::Screenshot(const std::string& url, const std::string& pngPath, int width, int height) {
   std::optional<std::string> out =
-      Run({"--screenshot=" + pngPath, "--window-size=" + std::to_string(width) + "," +
-                                          std::to_string(height),
+      Run({"--screenshot=" + pngPath, "--window-size=" + std::to_string(width) + "," + std::to_string(height),
            "--hide-scrollbars"},
           url);
   return out && ReadFile(pngPath).compare(0, 4, "\x89PNG") == 0;

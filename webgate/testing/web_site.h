@@ -10,12 +10,12 @@
 namespace webgate_testing {
 
 struct SiteOptions {
-  std::string folder;      // a fresh folder for the site
-  std::string marker;      // equipment kind marker ("Pch200.id"), or none
-  std::string webgate;     // default: Webgate of the build
-  std::string templates;   // default: the project's www/
-  std::string user;        // the user lighttpd (and Webgate) runs as, when started as root
-  std::string group;       // the instance group given to Webgate (QR_GROUP)
+  std::string folder;     // a fresh folder for the site
+  std::string marker;     // equipment kind marker ("Pch200.id"), or none
+  std::string webgate;    // default: Webgate of the build
+  std::string templates;  // default: the project's www/
+  std::string user;       // the user lighttpd (and Webgate) runs as, when started as root
+  std::string group;      // the instance group given to Webgate (QR_GROUP)
 };
 
 class WebSite {
@@ -66,8 +66,7 @@ class Browser {
   // The page's DOM after loading, as Chromium serialises it; nullopt on failure or time-out.
   std::optional<std::string> DumpDom(const std::string& url);
   // Writes a PNG of the page; false on failure or time-out.
-  bool Screenshot(const std::string& url, const std::string& pngPath, int width = 1100,
-                  int height = 720);
+  bool Screenshot(const std::string& url, const std::string& pngPath, int width = 1100, int height = 720);
 
  private:
   std::optional<std::string> Run(std::vector<std::string> args, const std::string& url);

@@ -54,9 +54,12 @@ bool Link::Send(std::string_view frame) {
 bool Link::Receive(std::string* payload) {
   for (;;) {
     switch (reader_.Next(payload)) {
-      case FrameReader::Frame: return true;
-      case FrameReader::Bad: return false;
-      case FrameReader::NeedMore: break;
+      case FrameReader::Frame:
+        return true;
+      case FrameReader::Bad:
+        return false;
+      case FrameReader::NeedMore:
+        break;
     }
     char buf[4096];
     ssize_t n = recv(fd_, buf, sizeof buf, 0);

@@ -65,7 +65,9 @@ int ibconfig(int ud, int option, int value) {
   if (option == 1 && ud == 3) pad = value;
   return Status(Board(ud));
 }
-int ibwait(int ud, int mask) { return Log("ibwait" + Args({ud, mask})), Status(Board(ud) | (ud == 3 ? kLacs : 0)); }
+int ibwait(int ud, int mask) {
+  return Log("ibwait" + Args({ud, mask})), Status(Board(ud) | (ud == 3 ? kLacs : 0));
+}
 int ibeos(int ud, int v) { return Log("ibeos" + Args({ud, v})), Status(Board(ud)); }
 int ibrd(int ud, void* buffer, long count) {
   Log("ibrd" + Args({ud, count}));

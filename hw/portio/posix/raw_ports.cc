@@ -8,7 +8,8 @@ bool MayReachPorts() {
 #if defined(__x86_64__) || defined(__i386__)
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("CapEff:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> 17) & 1;  // CAP_SYS_RAWIO
+    if (line.rfind("CapEff:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> 17) & 1;  // CAP_SYS_RAWIO
   return true;
 #else
   return false;

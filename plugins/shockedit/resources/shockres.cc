@@ -9,13 +9,33 @@ struct Texts {
 };
 
 #if defined(SHOCKRES_EN)
-constexpr Texts kTexts = {"Shockedit - hot/cold shock", "Hot chamber", "Cold chamber",
-                          "Set point (\xB0" "C)", "Offset (\xB0" "C)", "Exposure",
-                          "Cycles", "Program duration", "OK", "Cancel"};
+constexpr Texts kTexts = {"Shockedit - hot/cold shock",
+                          "Hot chamber",
+                          "Cold chamber",
+                          "Set point (\xB0"
+                          "C)",
+                          "Offset (\xB0"
+                          "C)",
+                          "Exposure",
+                          "Cycles",
+                          "Program duration",
+                          "OK",
+                          "Cancel"};
 #else
-constexpr Texts kTexts = {"Shockedit - choc chaud/froid", "Chambre chaude", "Chambre froide",
-                          "Consigne (\xB0" "C)", "D\xE9" "calage (\xB0" "C)", "Exposition",
-                          "Cycles", "Dur\xE9" "e du programme", "OK", "Annuler"};
+constexpr Texts kTexts = {"Shockedit - choc chaud/froid",
+                          "Chambre chaude",
+                          "Chambre froide",
+                          "Consigne (\xB0"
+                          "C)",
+                          "D\xE9"
+                          "calage (\xB0"
+                          "C)",
+                          "Exposition",
+                          "Cycles",
+                          "Dur\xE9"
+                          "e du programme",
+                          "OK",
+                          "Annuler"};
 #endif
 
 using ui::Control;

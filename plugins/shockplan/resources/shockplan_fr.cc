@@ -18,11 +18,20 @@ QR_RESOURCE_LIBRARY(r) {
   t.style = ui::wstyle::Visible | ui::wstyle::ModalFrame | ui::wstyle::Centered;
   t.controls = {
       Control{ui::kNoId, Kind::GroupBox, "Essai", 6, 4, 218, 88, 0},
-      Control{ui::kNoId, Kind::Static, "Temp\xE9rature chaude (\xB0" "C)", 14, 19, 110, 10, 0},
+      Control{ui::kNoId, Kind::Static,
+              "Temp\xE9rature chaude (\xB0"
+              "C)",
+              14, 19, 110, 10, 0},
       Control{201, Kind::Edit, "", 140, 16, 74, 15, 0},
-      Control{ui::kNoId, Kind::Static, "Temp\xE9rature froide (\xB0" "C)", 14, 38, 110, 10, 0},
+      Control{ui::kNoId, Kind::Static,
+              "Temp\xE9rature froide (\xB0"
+              "C)",
+              14, 38, 110, 10, 0},
       Control{301, Kind::Edit, "", 140, 35, 74, 15, 0},
-      Control{ui::kNoId, Kind::Static, "Dur\xE9" "e des paliers", 14, 57, 110, 10, 0},
+      Control{ui::kNoId, Kind::Static,
+              "Dur\xE9"
+              "e des paliers",
+              14, 57, 110, 10, 0},
       Control{203, Kind::Edit, "", 140, 54, 74, 15, 0},
       Control{ui::kNoId, Kind::Static, "Nombre de cycles", 14, 76, 110, 10, 0},
       Control{101, Kind::Edit, "", 140, 73, 74, 15, 0},

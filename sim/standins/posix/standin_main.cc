@@ -42,7 +42,9 @@ void Log(const std::string& line) {
   }
 }
 
-std::string Event(const char* what) { return std::string(what) + "\t" + gName + "\t" + std::to_string(getpid()); }
+std::string Event(const char* what) {
+  return std::string(what) + "\t" + gName + "\t" + std::to_string(getpid());
+}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));

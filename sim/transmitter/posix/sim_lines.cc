@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "platform/comm_dcb.h"
 #include "platform/clock.h"
+#include "platform/comm_dcb.h"
 #include "platform/serial_port.h"
 #include "platform/testing/pty_line.h"
 #include "sim/transmitter/transmitter_sim.h"
@@ -34,9 +34,7 @@ class PtySimLine : public SimLine {
  public:
   PtySimLine(const std::string& link, const plat::Dcb& expected) : pty_(link), expected_(expected) {}
   bool Ok() const override { return pty_.Ok(); }
-  std::string Read(uint32_t waitMs) override {
-    return pty_.ReadFor(waitMs);
-  }
+  std::string Read(uint32_t waitMs) override { return pty_.ReadFor(waitMs); }
   bool Write(std::string_view bytes) override { return pty_.Write(bytes); }
   bool Understood() override {
     termios t{};
