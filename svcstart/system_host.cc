@@ -41,7 +41,12 @@ StartSettings SystemHost::ReadSettings() {
   return ReadStartSettings(dir);
 }
 
-bool SystemHost::Countdown(const StartSettings& s) { return RunCountdown(s); }
+bool SystemHost::Countdown(const StartSettings& s) {
+  Journal("countdown for " + s.appName + ": " + s.app);
+  bool go = RunCountdown(s);
+  if (!go) Journal("stopped during the countdown");
+  return go;
+}
 
 Host::ProcessId SystemHost::Start(const std::string& commandLine) {
   // No handle of ours is meant for the program: none is passed on.
