@@ -259,6 +259,11 @@ uint32_t GetParamsGeneration();
 // The calling process's module id (0-47), or -1 without module.
 int GetIdModule();
 
+// For a process that lives for one short job and never receives messages nor holds variables
+// (a web request): called before its first call, it works on the table without taking a module
+// entry, so that its end leaves the manager nothing to sweep. Its writes count as the manager's.
+void UseTableWithoutModule();
+
 // Name of module id, or "" for a free or bad id.
 const char* GetModuleName(int id);
 

@@ -13,6 +13,7 @@ void (*g_midChangeHook)() = nullptr;
 namespace {
 
 thread_local int t_depth = 0;
+thread_local plat::DeferredWakes t_wakes;
 
 void MarkParts(Table& t, uint32_t part) {
   t.header->undo.parts.store(t.header->undo.parts.load(std::memory_order_relaxed) | part,
@@ -54,8 +55,13 @@ void UnlockTable(Table& t) {
   // A Release() without Access() must not leave the count below zero: the next lock taken would
   // then never be given back, and every process of the instance would wait for it.
   if (t_depth == 0) return;
-  if (--t_depth == 0) pthread_mutex_unlock(&t.header->mutex);
+  if (--t_depth == 0) {
+    pthread_mutex_unlock(&t.header->mutex);
+    t_wakes.Wake();
+  }
 }
+
+plat::DeferredWakes* WakesAfterUnlock() { return t_depth > 0 ? &t_wakes : nullptr; }
 
 void ForgetHeldLock() { t_depth = 0; }
 

@@ -4,6 +4,7 @@
 // derived (the name index, the free count, the parameter pool) and only then goes on.
 #pragma once
 #include "chanmgr/table.h"
+#include "platform/thread_queue.h"
 
 namespace chanmgr {
 
@@ -13,6 +14,11 @@ void UnlockTable(Table& t);
 
 // In a forked child: the lock its parent's thread held is not the child's.
 void ForgetHeldLock();
+
+// Where posts made under the lock leave their receivers' wake-ups: they are given as the
+// calling thread lets the lock go, so that no writer of the PC waits on the lock for them.
+// nullptr when the thread does not hold the lock (the post then wakes at once).
+plat::DeferredWakes* WakesAfterUnlock();
 
 class Locked {
  public:

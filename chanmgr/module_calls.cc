@@ -36,6 +36,8 @@ bool OnMyModule(Fn fn) {
 
 int GetIdModule() { return MyModule(); }
 
+void UseTableWithoutModule() { SetNoModule(); }
+
 const char* GetModuleName(int id) {
   thread_local char name[40];
   name[0] = 0;

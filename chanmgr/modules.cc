@@ -76,7 +76,8 @@ int FreeEntry(const Table& t) {
 // change, so that a sweep cut short is finished by the next one.
 int DropModule(Table& t, int m) {
   int removed = 0;
-  for (int r = 0; r < t.maxVar; ++r) removed += ForgetModuleInRow(t, r, m);
+  // Only the rows it touched: a sweep costs what the ended module used, not the table's size.
+  ForEachTouched(t, m, [&](int r) { removed += ForgetModuleInRow(t, r, m); });
   SaveModule(t, m);
   t.header->modules[m] = ModuleEntry{};
   Commit(t);

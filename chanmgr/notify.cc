@@ -51,7 +51,7 @@ void NotifyChange(Table& t, int r, int writer) {
   for (const Subscriber& s : l.subs) {
     if (s.threadId == 0 || (s.noOwnWrites && s.module == writer)) continue;
     failed |= !plat::PostThreadMessage(s.threadId, kMsgChange, static_cast<uint64_t>(r),
-                                       static_cast<int64_t>(bits));
+                                       static_cast<int64_t>(bits), WakesAfterUnlock());
   }
   if (failed) DropEndedSubscribers(t, r);
 }

@@ -1,6 +1,8 @@
-// Change messages. They are posted under the table lock, so that the messages of two writes
+// Change messages. They are queued under the table lock, so that the messages of two writes
 // arrive in the order of the writes (a driver that applies lParam ends on the value the
-// variable kept). A post never blocks: a full queue loses its message at once.
+// variable kept); a sleeping receiver is woken once the writer has let the lock go, so that a
+// subscriber never makes another writer wait for its wake-up. A post never blocks: a full
+// queue loses its message at once.
 #pragma once
 #include <cstdint>
 

@@ -45,6 +45,8 @@ int CreateRow(Table& t, const NameKey& key, const char* name, int type, uint8_t 
   if (IndexFind(t, key) >= 0) return kErrExists;
   int r = FindFreeRow(t);
   if (r < 0) return kErrFull;
+  MarkTouched(t, r, creator);
+  MarkTouched(t, r, holder);
   SaveRow(t, r);
   VarRecord& v = t.rows[r];
   RowLocal& l = t.locals[r];

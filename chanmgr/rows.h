@@ -15,6 +15,21 @@ inline bool UsedRow(const Table& t, int r) {
 
 int HoldCount(const RowLocal& l);
 
+// Notes that module m may leave a trace in row r; called before the trace is made.
+inline void MarkTouched(Table& t, int r, int m) {
+  if (m >= 0 && m < kMaxModules) t.touched[size_t(m) * t.touchedWords + r / 64] |= uint64_t{1} << (r % 64);
+}
+
+// Calls fn(r) for every row module m may have left a trace in, then forgets them all.
+template <typename Fn>
+void ForEachTouched(Table& t, int m, Fn fn) {
+  uint64_t* bits = t.touched + size_t(m) * t.touchedWords;
+  for (int w = 0; w < t.touchedWords; ++w) {
+    for (uint64_t word = bits[w]; word != 0; word &= word - 1) fn(w * 64 + __builtin_ctzll(word));
+  }
+  for (int w = 0; w < t.touchedWords; ++w) bits[w] = 0;
+}
+
 // A new variable (state valid, value 0) with creator and, when holder >= 0, one hold of it.
 // The row index, or kErrExists / kErrFull.
 int CreateRow(Table& t, const NameKey& key, const char* name, int type, uint8_t creator,

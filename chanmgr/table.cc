@@ -17,6 +17,8 @@ namespace {
 
 uint64_t Align(uint64_t n) { return (n + 63) & ~uint64_t{63}; }
 
+int TouchedWords(int maxVar) { return (maxVar + 63) / 64; }
+
 struct Attachment {
   std::atomic<Table*> table{nullptr};
   std::mutex mutex;
@@ -96,16 +98,21 @@ uint64_t LayoutTable(Header& h, int maxVar) {
   h.localsOffset = Align(h.rowsOffset + sizeof(VarRecord) * uint64_t(maxVar));
   h.indexOffset = Align(h.localsOffset + sizeof(RowLocal) * uint64_t(maxVar));
   h.paramsOffset = Align(h.indexOffset + sizeof(IndexSlot) * uint64_t(indexSize));
-  h.totalSize = Align(h.paramsOffset + sizeof(ParamSlot) * uint64_t(kParamSlots));
+  h.touchedOffset = Align(h.paramsOffset + sizeof(ParamSlot) * uint64_t(kParamSlots));
+  h.totalSize = Align(h.touchedOffset + sizeof(uint64_t) * uint64_t(kMaxModules) * TouchedWords(maxVar));
   return h.totalSize;
 }
 
 Table ViewTable(Header* h) {
   auto* base = reinterpret_cast<char*>(h);
-  return Table{h, reinterpret_cast<VarRecord*>(base + h->rowsOffset),
+  return Table{h,
+               reinterpret_cast<VarRecord*>(base + h->rowsOffset),
                reinterpret_cast<RowLocal*>(base + h->localsOffset),
                reinterpret_cast<IndexSlot*>(base + h->indexOffset),
-               reinterpret_cast<ParamSlot*>(base + h->paramsOffset), h->maxVar};
+               reinterpret_cast<ParamSlot*>(base + h->paramsOffset),
+               h->maxVar,
+               reinterpret_cast<uint64_t*>(base + h->touchedOffset),
+               TouchedWords(h->maxVar)};
 }
 
 Table* Current() {

@@ -15,7 +15,7 @@
 namespace chanmgr {
 
 constexpr uint32_t kMagic = 0x4D565251;  // "QRVM"
-constexpr uint32_t kLayoutVersion = 4;
+constexpr uint32_t kLayoutVersion = 5;
 constexpr int kParamSlots = 512;
 constexpr uint8_t kNoCreator = 0xFE;  // the creator ended; the row is going away
 
@@ -105,7 +105,7 @@ struct Header {
   uint32_t indexMask;  // index size - 1 (a power of two)
   int32_t managerPid;
   uint64_t totalSize;
-  uint64_t rowsOffset, localsOffset, indexOffset, paramsOffset;
+  uint64_t rowsOffset, localsOffset, indexOffset, paramsOffset, touchedOffset;
   int32_t freeRows;
   int32_t allocHint;
   uint32_t rampsRunning;  // a write started a ramp since the manager last found none
@@ -126,6 +126,11 @@ struct Table {
   IndexSlot* index;
   ParamSlot* params;
   int maxVar;
+  // Per module, a bit per row it may have left a trace in (a hold, a subscription, a variable it
+  // created): the sweep of an ended module visits those rows only. A bit is set before the
+  // trace is made and cleared only when the module goes, so a set bit may be stale, never missing.
+  uint64_t* touched;
+  int touchedWords;  // per module
 };
 
 // Bytes needed for a table of maxVar rows, and the layout offsets it gets.

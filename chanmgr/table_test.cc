@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "chanmgr/check.h"
 #include "chanmgr/lock.h"
@@ -114,6 +115,24 @@ TEST(Rows, HoldsKeepARemovedRowUntilGivenBack) {
   EXPECT_EQ(t->locals[r].status, RowStatus::Free);
   EXPECT_EQ(t->header->freeRows, 4);
   EXPECT_FALSE(DropHold(*t, r, 5, true)) << "no hold left";
+}
+
+// A module's traces are found through the rows it touched, not by walking the table.
+TEST(Rows, TheRowsAModuleTouchedAreTheOnesItsSweepVisits) {
+  HeapTable t(200);
+  for (int i = 0; i < 150; ++i) Create(*t, "Other" + std::to_string(i));
+  int made = CreateRow(*t, [] { NameKey k; MakeKey("Mine", &k); return k; }(), "Mine", kTypeNumeric, 7, 7);
+  int held = Find(*t, "Other130");
+  MarkTouched(*t, held, 7);
+  ++t->locals[held].holds[7];
+  std::vector<int> visited;
+  ForEachTouched(*t, 7, [&](int r) { visited.push_back(r); });
+  EXPECT_EQ(visited, (std::vector<int>{held, made}));
+  visited.clear();
+  ForEachTouched(*t, 7, [&](int r) { visited.push_back(r); });
+  EXPECT_TRUE(visited.empty()) << "forgotten once visited";
+  ForEachTouched(*t, 3, [&](int r) { visited.push_back(r); });
+  EXPECT_TRUE(visited.empty()) << "a module that touched nothing visits nothing";
 }
 
 TEST(Rows, FreeRowsWithClearPipeBitsComeFirst) {

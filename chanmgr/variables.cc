@@ -31,6 +31,7 @@ int Hold(Table& t, int r) {
   int me = MyModule();
   // A full count stays full: a program that opens without closing keeps its hold for good.
   if (me >= 0 && t.locals[r].holds[me] != UINT16_MAX) {
+    MarkTouched(t, r, me);
     SaveRow(t, r);
     ++t.locals[r].holds[me];
     Commit(t);
@@ -252,6 +253,7 @@ bool SetVNotify(int index, bool on, const uint32_t* threadId) {
     if (on) s = FindSub(l, 0);
     if (!s && DropEndedSubscribers(t, r)) s = FindSub(l, 0);
     if (!s) return false;
+    if (on) MarkTouched(t, r, me);
     SaveRow(t, r);
     *s = on ? Subscriber{tid, static_cast<uint8_t>(me), 0, {}} : Subscriber{};
     Commit(t);

@@ -380,6 +380,25 @@ TEST_F(Variables, ARestartedFirstInstanceTakesItsSessionBack) {
   }
 }
 
+TEST_F(Variables, AProcessWithoutModuleReadsAndWritesAndLeavesNoEntry) {
+  int id = CreateV("Consigne", kTypeNumeric, false);
+  ASSERT_GE(id, 0);
+  auto modules = [] {
+    int n = 0;
+    for (int m = 0; m < kMaxModules; ++m) n += *GetModuleName(m) != 0;
+    return n;
+  };
+  int before = modules();
+  EXPECT_EQ(InChild([&] {
+    UseTableWithoutModule();
+    float f = 42;
+    bool wrote = DirectSetV(SearchV("Consigne"), &f, true);
+    return GetIdModule() == -1 && wrote && modules() == before ? 0 : 1;
+  }), 0);
+  EXPECT_EQ(ReadFloat(id), 42.0f);
+  EXPECT_EQ(modules(), before);
+}
+
 TEST_F(Variables, EnvironmentComesFromTheSettingsFile) {
   EXPECT_EQ(std::string(GetPath(7)), instance_.Folder() + "/drivers/");
   EXPECT_EQ(std::string(GetPath(0)), instance_.Folder() + "/settings/");

@@ -6,11 +6,6 @@
 
 namespace drv {
 
-const PortChoiceRule kTransmitterPorts = {"48,E,7,1", true, 4, false, true, false, "Pas de r\xE9ponse"};
-const PortChoiceRule kHumidityReferencePorts = {"48,E,7,1", false, 1, false, false, false, nullptr};
-const PortChoiceRule kMultiReferencePorts = {"9600,N,8,1", false, 4, false, true, true, nullptr};
-const PortChoiceRule kLoggerPorts = {"48,N,8,1", false, 4, false, true, true, "Erreur de communication"};
-const PortChoiceRule kProbePorts = {"19,N,8,1", true, 4, true, true, true, "Pas de communication"};
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Choosing a serial driver's port at start-up from its parameter text: a port the parameter
-// gives, or the first of COM1 to COM4 (COM1 only for some) that works. Each driver has its rule.
+// gives, or the first of COM1 to COM4 (COM1 only for some) that works. Each driver defines its
+// rule (a PortChoiceRule) in its own folder.
 //
 // Parameter forms, for the drivers that accept a port:
 //   "COM3"            that port with the driver's default settings
@@ -30,11 +31,6 @@ struct PortChoiceRule {
   const char* noAnswerText; // ports opened but none was accepted
 };
 
-extern const PortChoiceRule kTransmitterPorts;        // humidity transmitter
-extern const PortChoiceRule kHumidityReferencePorts;  // humidity calibration reference
-extern const PortChoiceRule kMultiReferencePorts;     // multi-sensor calibration reference
-extern const PortChoiceRule kLoggerPorts;             // eight-channel logger
-extern const PortChoiceRule kProbePorts;              // single probe
 
 struct PortCandidates {
   std::vector<std::string> texts;  // "COM%i:%s", in the order tried

@@ -9,6 +9,13 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
+// Rules of each shape the drivers use (each driver keeps its own in its folder).
+const PortChoiceRule kGivenOrScanUnopened = {"48,E,7,1", true, 4, false, true, false, "Pas de r\xE9ponse"};
+const PortChoiceRule kGivenProbedOrScan = {"19,N,8,1", true, 4, true, true, true, "Pas de communication"};
+const PortChoiceRule kFirstPortOnly = {"48,E,7,1", false, 1, false, false, false, nullptr};
+const PortChoiceRule kScanShowingThePort = {"9600,N,8,1", false, 4, false, true, true, nullptr};
+const PortChoiceRule kScanWithItsText = {"48,N,8,1", false, 4, false, true, true, "Erreur de communication"};
+
 TEST(CandidatePorts, ParameterFormsOfEachRule) {
   struct Case {
     const PortChoiceRule* rule;
@@ -19,18 +26,18 @@ TEST(CandidatePorts, ParameterFormsOfEachRule) {
   };
   const Texts scan48E = {"COM1:48,E,7,1", "COM2:48,E,7,1", "COM3:48,E,7,1", "COM4:48,E,7,1"};
   const Case cases[] = {
-      {&kTransmitterPorts, "", scan48E, false, true},
-      {&kTransmitterPorts, "COM3", {"COM3:48,E,7,1"}, true, false},
-      {&kTransmitterPorts, "com3:96,N,8,1", {"COM3:96,N,8,1"}, true, false},
-      {&kTransmitterPorts, "COM3:", {"COM3:48,E,7,1"}, true, false},
-      {&kTransmitterPorts, "COM3:baud=9600 parity=N data=8 stop=1", {"COM3:baud=9600 parity=N data=8 stop=1"}, true, false},
-      {&kTransmitterPorts, "96,N,8,1", {"COM1:96,N,8,1", "COM2:96,N,8,1", "COM3:96,N,8,1", "COM4:96,N,8,1"}, false, true},
-      {&kProbePorts, "COM12", {"COM12:19,N,8,1"}, true, true},
-      {&kProbePorts, "", {"COM1:19,N,8,1", "COM2:19,N,8,1", "COM3:19,N,8,1", "COM4:19,N,8,1"}, false, true},
-      {&kHumidityReferencePorts, "", {"COM1:48,E,7,1"}, false, false},
-      {&kHumidityReferencePorts, "96,N,8,1", {"COM1:96,N,8,1"}, false, false},
-      {&kMultiReferencePorts, "", {"COM1:9600,N,8,1", "COM2:9600,N,8,1", "COM3:9600,N,8,1", "COM4:9600,N,8,1"}, false, true},
-      {&kLoggerPorts, "96,N,8,1", {"COM1:96,N,8,1", "COM2:96,N,8,1", "COM3:96,N,8,1", "COM4:96,N,8,1"}, false, true},
+      {&kGivenOrScanUnopened, "", scan48E, false, true},
+      {&kGivenOrScanUnopened, "COM3", {"COM3:48,E,7,1"}, true, false},
+      {&kGivenOrScanUnopened, "com3:96,N,8,1", {"COM3:96,N,8,1"}, true, false},
+      {&kGivenOrScanUnopened, "COM3:", {"COM3:48,E,7,1"}, true, false},
+      {&kGivenOrScanUnopened, "COM3:baud=9600 parity=N data=8 stop=1", {"COM3:baud=9600 parity=N data=8 stop=1"}, true, false},
+      {&kGivenOrScanUnopened, "96,N,8,1", {"COM1:96,N,8,1", "COM2:96,N,8,1", "COM3:96,N,8,1", "COM4:96,N,8,1"}, false, true},
+      {&kGivenProbedOrScan, "COM12", {"COM12:19,N,8,1"}, true, true},
+      {&kGivenProbedOrScan, "", {"COM1:19,N,8,1", "COM2:19,N,8,1", "COM3:19,N,8,1", "COM4:19,N,8,1"}, false, true},
+      {&kFirstPortOnly, "", {"COM1:48,E,7,1"}, false, false},
+      {&kFirstPortOnly, "96,N,8,1", {"COM1:96,N,8,1"}, false, false},
+      {&kScanShowingThePort, "", {"COM1:9600,N,8,1", "COM2:9600,N,8,1", "COM3:9600,N,8,1", "COM4:9600,N,8,1"}, false, true},
+      {&kScanWithItsText, "96,N,8,1", {"COM1:96,N,8,1", "COM2:96,N,8,1", "COM3:96,N,8,1", "COM4:96,N,8,1"}, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.parameter);
@@ -51,27 +58,27 @@ TEST(ChoosePort, FirstAcceptedPortAndTheTwoFailureTexts) {
     tried.push_back(t);
     return line[t];
   };
-  PortCandidates c = CandidatePorts("", kLoggerPorts);
-  PortChoice ok = ChoosePort(c, kLoggerPorts, probe);
+  PortCandidates c = CandidatePorts("", kScanWithItsText);
+  PortChoice ok = ChoosePort(c, kScanWithItsText, probe);
   EXPECT_TRUE(ok.ok);
   EXPECT_EQ(ok.portText, "COM3:48,N,8,1");
   EXPECT_EQ(tried, (Texts{"COM1:48,N,8,1", "COM2:48,N,8,1", "COM3:48,N,8,1"}));
 
   line["COM3:48,N,8,1"] = line["COM4:48,N,8,1"] = Probe::NoAnswer;
-  PortChoice silent = ChoosePort(c, kLoggerPorts, probe);
+  PortChoice silent = ChoosePort(c, kScanWithItsText, probe);
   EXPECT_FALSE(silent.ok);
   EXPECT_STREQ(silent.failureText, "Erreur de communication");
 
   for (auto& [text, r] : line) r = Probe::NotOpened;
-  PortChoice none = ChoosePort(c, kLoggerPorts, probe);
+  PortChoice none = ChoosePort(c, kScanWithItsText, probe);
   EXPECT_STREQ(none.failureText, "Aucun port s\xE9rie disponible");
-  EXPECT_STREQ(ChoosePort(c, kMultiReferencePorts, probe).failureText, kNoPortText);
+  EXPECT_STREQ(ChoosePort(c, kScanShowingThePort, probe).failureText, kNoPortText);
 }
 
 TEST(ChoosePort, UnprobedCandidateIsTakenWithoutOpening) {
   int probes = 0;
   auto probe = [&](const std::string&) { return ++probes, Probe::NotOpened; };
-  PortChoice c = ChoosePort(CandidatePorts("COM3", kTransmitterPorts), kTransmitterPorts, probe);
+  PortChoice c = ChoosePort(CandidatePorts("COM3", kGivenOrScanUnopened), kGivenOrScanUnopened, probe);
   EXPECT_TRUE(c.ok);
   EXPECT_EQ(c.portText, "COM3:48,E,7,1");
   EXPECT_EQ(probes, 0);

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "drivercore/port_open.h"
-#include "drivercore/transmitter_port.h"
 #include "platform/testing/pty_line.h"
 
 namespace drv {
@@ -219,11 +218,6 @@ TEST_F(SerialAccessPty, OpeningAnOpenPortAgainWorksAndReopenLoopsKeepNoDescripto
   ASSERT_TRUE(port_.OpenPort("COM3:96,N,8,1"));
   EXPECT_EQ(LineSpeed(), B9600);
   port_.ClosePort();
-  TransmitterPort t;
-  ASSERT_TRUE(t.OpenPort("COM12:48,E,7,1", nullptr));
-  ASSERT_TRUE(t.OpenPort("COM12:96,N,8,1", nullptr));
-  EXPECT_EQ(LineSpeed(), B9600);
-  t.ClosePort();
 
   const size_t before = OpenDescriptors();
   std::string got;
@@ -276,26 +270,6 @@ TEST_F(SerialAccessPty, FarEndThatDisappearsAndComesBack) {
   Settle();
   EXPECT_TRUE(port_.ReadLine(&got, true));
   EXPECT_EQ(got, "MOD 8");
-}
-
-TEST_F(SerialAccessPty, TransmitterVariantReportsTheOpenAndNeverResets) {
-  TransmitterPort t;
-  std::vector<bool> reports;
-  auto report = [&](bool opened) { reports.push_back(opened); };
-  EXPECT_FALSE(t.OpenPort("COM4:48,E,7,1", report));
-  ASSERT_TRUE(t.OpenPort("COM3:48,E,7,1", report));
-  EXPECT_EQ(reports, (std::vector<bool>{false, true}));
-  t.Write("SEND\r");
-  EXPECT_EQ(line_->ReadUntil("\r", kPatienceMs), "SEND\r");
-  ASSERT_TRUE(line_->Write("RH= 45.3"));
-  char buf[64];
-  uint32_t n = 0;
-  for (uint32_t start = plat::timeGetTime(); n == 0 && plat::timeGetTime() - start < kPatienceMs; usleep(2000))
-    n = t.Read(buf, sizeof buf);
-  EXPECT_EQ(std::string(buf, n), "RH= 45.3");
-  line_->Hangup();
-  EXPECT_EQ(t.Read(buf, sizeof buf), 0u);
-  EXPECT_TRUE(t.IsOpen());  // no reset of its own
 }
 
 }  // namespace

@@ -38,8 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& n : a.onlyList) Check(!n.empty()), listed += n.size();
   Check(listed <= drv::kMaxOnlyList);
   CheckDefinition(a.parameter);
-  for (const drv::PortChoiceRule* rule : {&drv::kTransmitterPorts, &drv::kHumidityReferencePorts,
-                                          &drv::kMultiReferencePorts, &drv::kLoggerPorts, &drv::kProbePorts}) {
+  // A rule of each shape: the given port taken or probed, the first port only, a scan.
+  static const drv::PortChoiceRule kRules[] = {{"48,E,7,1", true, 4, false, true, false, "x"},
+                                               {"48,E,7,1", false, 1, false, false, false, nullptr},
+                                               {"19,N,8,1", true, 4, true, true, true, "x"}};
+  for (const drv::PortChoiceRule* rule : {&kRules[0], &kRules[1], &kRules[2]}) {
     drv::PortCandidates c = drv::CandidatePorts(a.parameter, *rule);
     Check(!c.texts.empty());
     for (const auto& text : c.texts) {

@@ -131,12 +131,6 @@ class Skeleton {
 
 namespace {
 
-bool AsksForHelp(int argc, char** argv) {
-  if (argc < 2) return false;
-  std::string a = argv[1];
-  return a == "--help" || a == "-h" || a == "/?";
-}
-
 void PrintHelp(const char* program, const char* forms) {
   std::printf(
       "Usage: %s [PARAMETER][&only:NAME,NAME...]\n"
@@ -163,6 +157,12 @@ int DriverMain(Driver& driver, int argc, char** argv) {
   InstallDriverCrashFilter();
   auto* skeleton = new Skeleton(driver);  // never freed: the helper threads use it to the end
   return skeleton->Run(argc, argv);
+}
+
+bool AsksForHelp(int argc, char** argv) {
+  if (argc < 2) return false;
+  std::string a = argv[1];
+  return a == "--help" || a == "-h" || a == "/?";
 }
 
 int ComputeSessionIndex() {

@@ -23,6 +23,9 @@ int DriverMain(Driver& driver, int argc, char** argv);
 
 // The pieces shared with drivers that have a skeleton of their own:
 
+// The first argument asks for the usage (--help, -h or /?).
+bool AsksForHelp(int argc, char** argv);
+
 // The session index the variable manager gave this module at registration: the smallest one no
 // running module of the same name holds (0 for the first instance, 1 for a second one ...).
 int ComputeSessionIndex();

@@ -72,6 +72,16 @@ const std::string& ModuleFileName();
 std::string ModuleDirectory();
 std::string ModuleBaseName();
 
+// The stop requests a program run from a terminal or a service manager gets (Ctrl-C, SIGTERM,
+// SIGHUP), taken as a state it waits on instead of a handler. Make it before any thread
+// starts: from then on those signals reach no thread of the process but through Wait.
+class StopRequests {
+ public:
+  StopRequests();
+  // true when a stop came within timeoutMs.
+  bool Wait(uint32_t timeoutMs);
+};
+
 // Ends the process at once from any thread, without running destructors or exit handlers (other
 // threads may be inside any call): standard streams flushed, the message queues of its threads
 // removed (they would stay until another process of the instance swept them), exit code `code`.

@@ -8,7 +8,11 @@
 // ring knows whether its owner thread still lives, so a post to a thread that ended or whose
 // process was killed fails (and the stale ring is removed) instead of landing in it.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -33,6 +37,28 @@ bool EnsureMessageQueue();
 // Posts to thread tid of any process of the instance. Message 0 is refused. false: the thread has no queue (never made
 // one, ended, or its process died), the queue is closed, or it is full (the post never blocks).
 bool PostThreadMessage(ThreadId tid, uint32_t message, uint64_t wParam, int64_t lParam);
+
+// The wake-ups of posts made while the caller holds a lock of its own, given once it has let the
+// lock go (Wake, or the destructor): the messages keep the order of the posts, and no other
+// thread waits on that lock for the system call that wakes a receiver.
+class DeferredWakes {
+ public:
+  DeferredWakes() = default;
+  ~DeferredWakes() { Wake(); }
+  DeferredWakes(const DeferredWakes&) = delete;
+  DeferredWakes& operator=(const DeferredWakes&) = delete;
+  void Wake();
+  bool Empty() const { return pending_.empty(); }
+
+ private:
+  friend bool PostThreadMessage(ThreadId, uint32_t, uint64_t, int64_t, DeferredWakes*);
+  // The receiver's mapping (kept until the wake) and its wake word.
+  std::vector<std::pair<std::shared_ptr<void>, std::atomic<uint32_t>*>> pending_;
+};
+
+// PostThreadMessage whose wake-up of a sleeping receiver waits in *wakes (a receiver that is
+// not asleep yet sees the message at once).
+bool PostThreadMessage(ThreadId tid, uint32_t message, uint64_t wParam, int64_t lParam, DeferredWakes* wakes);
 
 // Waits for the next message of the calling thread's queue, in the order posted. Returns the
 // message number (non-zero); 0 once the queue is closed and the messages posted before the close

@@ -28,6 +28,8 @@ struct PurgeCase {
   const char* name;
   GenSpec spec;
 };
+// The case's name stands for it in test names and messages, not its bytes.
+void PrintTo(const PurgeCase& c, std::ostream* os) { *os << c.name; }
 
 GenSpec Old(float version) {
   GenSpec s = WithViews(testing::Channels(4, 3, 2), 3);
@@ -198,6 +200,7 @@ struct LeftAloneCase {
   std::vector<uint8_t> input;
   PurgeResult result;
 };
+void PrintTo(const LeftAloneCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<uint8_t> Input(const GenSpec& s) { return testing::InputBytes(s); }
 

@@ -13,6 +13,7 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "chanmgr/chanmgr.h"
 #include "webgate/chanmgr_variables.h"
 #include "webgate/page_choice.h"
 #include "webgate/template_fill.h"
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     std::fputs(kHelp, stdout);
     return 0;
   }
+  // A request is over in milliseconds: as a module it would leave the manager a sweep each time.
+  UseTableWithoutModule();
   webgate::RequestPlan plan = webgate::PlanRequest(request);
   if (plan.applyQuery) webgate::ApplyQueryWrites(std::getenv("REQUEST_URI"));
   std::string templateName = plan.dataPage ? webgate::DataTemplate(MarkerNames()) : plan.templateName;

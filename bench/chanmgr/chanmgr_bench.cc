@@ -1,8 +1,9 @@
 // The variable manager's costs beside their limits, measured in one run:
 // - GetV and SetV of a float beside a 4-byte copy under the same (robust, process-shared) mutex;
-// - SearchV hit and miss on a table of 16 384 names;
-// - SetV -> 1026 received by a thread of another process, beside a raw AF_UNIX datagram one-way,
-//   in alternating blocks so that load and placement weigh on both alike;
+// - SearchV hit and miss on the default table (16 384 rows) holding 16 320 names;
+// - SetV with one sleeping subscriber beside a locked write plus one futex wake;
+// - SetV -> 1026 received by a sleeping thread of another process, beside a raw AF_UNIX datagram
+//   one-way, in alternating blocks so that load and placement weigh on both alike;
 // - a redis-server on loopback as the peer: SET round trip, PUBLISH -> subscriber one-way.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -140,7 +143,7 @@ void ValueCalls(int id) {
 }
 
 void SearchCalls() {
-  constexpr int kNames = 16384;
+  constexpr int kNames = 16320;  // 170 equipment x 96: the default table with room for the rest
   std::vector<std::string> hits, misses;
   for (int i = 0; i < kNames; ++i) {
     char name[32];
@@ -167,6 +170,9 @@ void SearchCalls() {
   (void)sink;
 }
 
+// How long a receiver is given to go back to sleep before the next send.
+constexpr uint64_t kSettleNs = 300000;
+
 // Shared between the timing process and its receiver.
 struct OneWay {
   std::atomic<uint64_t> sentNs;
@@ -190,7 +196,80 @@ void OneWayBlock(OneWay* ow, Send send, int rounds, std::vector<uint64_t>& out) 
     uint64_t got;
     while ((got = ow->gotNs.load()) == 0) sched_yield();
     out.push_back(got - t0);
+    // The next send finds the receiver asleep again, as a driver's change usually does.
+    for (uint64_t until = NowNs() + kSettleNs; NowNs() < until;) sched_yield();
   }
+}
+
+long Futex(std::atomic<uint32_t>* word, int op, uint32_t val) {
+  return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, val, nullptr, nullptr, 0);
+}
+
+// SetV of a variable whose one subscriber sleeps in another process, beside its floor: the same
+// locked 4-byte write plus the one futex wake a sleeping waiter needs. Each call is timed alone,
+// after the receiver has gone back to sleep; the wake-up happens after the table lock is let go.
+void SubscribedSetV(int id, int mainCpu, int receiverCpu) {
+  OneWay* ow = SharedOneWay();
+  auto* word = new (mmap(nullptr, sizeof(std::atomic<uint32_t>), PROT_READ | PROT_WRITE,
+                         MAP_SHARED | MAP_ANONYMOUS, -1, 0)) std::atomic<uint32_t>{0};
+  std::fflush(stdout);
+  pid_t child = fork();
+  if (child == 0) {
+    PinTo(receiverCpu);
+    pid_t floor = fork();
+    if (floor == 0) {
+      for (uint32_t seen = word->load();; seen = word->load()) {
+        Futex(word, FUTEX_WAIT, seen);
+        if (word->load() != seen) ow->gotNs.store(NowNs());
+      }
+    }
+    plat::EnsureMessageQueue();
+    SetVNotify(id, true, nullptr);
+    ow->tid.store(plat::GetCurrentThreadId());
+    plat::Msg m;
+    while (plat::GetMessage(&m) > 0) {
+      if (m.message == kMsgChange) ow->gotNs.store(NowNs());
+    }
+    kill(floor, SIGKILL);
+    waitpid(floor, nullptr, 0);
+    std::exit(0);
+  }
+  PinTo(mainCpu);
+  while (ow->tid.load() == 0) sched_yield();
+  chanmgr::Table* t = chanmgr::Current();
+  pthread_mutex_t* mutex = &t->header->mutex;
+  char* cell = t->rows[id].value;
+  auto timed = [&](auto call, std::vector<uint64_t>& out) {
+    for (uint64_t until = NowNs() + kSettleNs; NowNs() < until;) sched_yield();
+    ow->gotNs.store(0);
+    uint64_t t0 = NowNs();
+    call();
+    out.push_back(NowNs() - t0);
+    while (ow->gotNs.load() == 0) sched_yield();
+  };
+  float v = 0;
+  auto setv = [&] { v += 1; SetV(id, &v, true, 0, 0); };
+  auto floorCall = [&] {
+    v += 1;
+    pthread_mutex_lock(mutex);
+    std::memcpy(cell, &v, sizeof v);
+    pthread_mutex_unlock(mutex);
+    word->fetch_add(1);
+    Futex(word, FUTEX_WAKE, 1);
+  };
+  std::vector<uint64_t> a, f, warm;
+  for (int i = 0; i < 200; ++i) timed(setv, warm), timed(floorCall, warm);
+  for (int b = 0; b < 10; ++b) {
+    for (int i = 0; i < 500; ++i) timed(setv, a);
+    for (int i = 0; i < 500; ++i) timed(floorCall, f);
+  }
+  plat::CloseMessageQueue(ow->tid.load());
+  waitpid(child, nullptr, 0);
+  Stats sa = Summarize(a), sf = Summarize(f);
+  std::printf("SetV with one subscriber asleep in another process, 5 000 calls each, alternating (us)\n");
+  std::printf("  %-34s median %7.2f   p99 %7.2f\n", "SetV", sa.median, sa.p99);
+  std::printf("  %-34s median %7.2f   p99 %7.2f\n", "floor: locked write + futex wake", sf.median, sf.p99);
+  std::printf("  median ratio %.2f (goal: at most 1.5)\n", sa.median / sf.median);
 }
 
 void NotifyCalls(int id, int mainCpu, int receiverCpu, const char* placement) {
@@ -369,7 +448,7 @@ void RedisCalls(const std::vector<int>& cpus) {
 
 int main() {
   chanmgr_testing::PrivateInstance instance(chanmgr_testing::InstanceOptions{
-      .maxVar = 20000, .period500 = 1000, .period501 = 1000, .period100 = 1000,
+      .maxVar = 16384, .period500 = 1000, .period501 = 1000, .period100 = 1000,
       .sweepPeriod = 1000});
   if (!instance.Ready()) {
     std::printf("chanmgrd did not start\n");
@@ -382,6 +461,7 @@ int main() {
   SearchCalls();
   // The receiving queue spins briefly before it sleeps: on a CPU of its own it often catches the
   // message spinning; on a shared CPU it always sleeps, as the datagram's receiver does.
+  if (cpus[1] != cpus[0]) SubscribedSetV(id, cpus[0], cpus[1]);
   NotifyCalls(id, cpus[0], cpus[0], "both processes on one CPU");
   if (cpus[1] != cpus[0]) NotifyCalls(id, cpus[0], cpus[1], "processes on two CPUs");
   RedisCalls(cpus);

@@ -1,7 +1,7 @@
 // The transmitter's line on a real COM port, reporting every opening attempt in the COM-open
 // variable when there is one.
 #pragma once
-#include "drivercore/transmitter_port.h"
+#include "drivers/hygrolog/transmitter_port.h"
 #include "drivers/hygrolog/transmitter.h"
 
 namespace hygrolog {
@@ -19,7 +19,7 @@ class ComLine : public TransmitterLine {
   void PurgeAndClear() override { port_.PurgeAndClear(); }
 
  private:
-  drv::TransmitterPort port_;
+  TransmitterPort port_;
   int comOpenVariable_ = -1;
 };
 

@@ -30,9 +30,9 @@ drv::ChannelDef Hygrolog::GetChannelDef(int channel) {
 
 bool Hygrolog::OpenDevice(std::string* parameter) {
   Settings().watchdogEnabled = false;  // a set-up holds a cycle for up to 3.45 s
-  drv::PortCandidates candidates = drv::CandidatePorts(*parameter, drv::kTransmitterPorts);
+  drv::PortCandidates candidates = drv::CandidatePorts(*parameter, kTransmitterPorts);
   if (candidates.givenPort) return UseGivenPort(candidates.texts.front());
-  drv::PortChoice choice = drv::ChoosePort(candidates, drv::kTransmitterPorts, [this](const std::string& text) {
+  drv::PortChoice choice = drv::ChoosePort(candidates, kTransmitterPorts, [this](const std::string& text) {
     switch (transmitter_.TryPort(text)) {
       case PortTry::Accepted: return drv::Probe::Accepted;
       case PortTry::NoAnswer: return drv::Probe::NoAnswer;

@@ -300,6 +300,28 @@ std::string ModuleBaseName() {
   return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
 }
 
+namespace {
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+  return set;
+}
+
+}  // namespace
+
+StopRequests::StopRequests() {
+  sigset_t set = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);  // inherited by every thread started afterwards
+}
+
+bool StopRequests::Wait(uint32_t timeoutMs) {
+  sigset_t set = StopSignals();
+  timespec step{static_cast<time_t>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000000L};
+  return sigtimedwait(&set, nullptr, &step) > 0;
+}
+
 [[noreturn]] void ExitProcess(int code) {
   std::fflush(nullptr);
   RemoveOwnMessageQueues();

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/instance.h"
@@ -189,7 +190,12 @@ bool WithLiveRing(ThreadId tid, Op op) {
     Ring* r = AsRing(peer->map);
     if (!LockPosts(r)) return false;
     bool alive = OwnerAlive(r);
-    bool done = alive && op(r);
+    bool done;
+    if constexpr (std::is_invocable_v<Op, Ring*, const std::shared_ptr<Peer>&>) {
+      done = alive && op(r, peer);
+    } else {
+      done = alive && op(r);
+    }
     pthread_mutex_unlock(&r->postLock);
     if (alive) return done;
     Peers().Drop(peer);
@@ -338,15 +344,31 @@ ThreadId GetCurrentThreadId() {
 bool EnsureMessageQueue() { return OwnRing() != nullptr; }
 
 bool PostThreadMessage(ThreadId tid, uint32_t message, uint64_t wParam, int64_t lParam) {
+  return PostThreadMessage(tid, message, wParam, lParam, nullptr);
+}
+
+bool PostThreadMessage(ThreadId tid, uint32_t message, uint64_t wParam, int64_t lParam, DeferredWakes* wakes) {
   if (message == 0) return false;
-  return WithLiveRing(tid, [&](Ring* r) {
+  return WithLiveRing(tid, [&](Ring* r, const std::shared_ptr<Peer>& peer) {
     uint64_t head = r->head.load(std::memory_order_relaxed);
     if (r->closed.load() || head - r->tail.load(std::memory_order_acquire) >= kQueueCapacity) return false;
     r->slots[head % kQueueCapacity] = Slot{message, wParam, lParam};
     r->head.store(head + 1);
-    Bump(r, false);
+    if (!wakes) {
+      Bump(r, false);
+    } else {
+      // The count moves now, so that a receiver about to sleep does not; only the system call
+      // for one already asleep waits.
+      r->wake.fetch_add(1);
+      if (r->sleeping.load() != 0) wakes->pending_.emplace_back(peer, &r->wake);
+    }
     return true;
   });
+}
+
+void DeferredWakes::Wake() {
+  for (auto& [mapping, word] : pending_) posix::FutexWakeOne(word);
+  pending_.clear();
 }
 
 int GetMessage(Msg* out) { return GetMessageTimeout(out, kNoTimeout); }

@@ -1,11 +1,11 @@
 // multilogsim: a simulated eight-channel temperature logger on a pseudo-terminal or a COM port.
-#include <signal.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/process.h"
 #include "sim/multilog/logger_sim.h"
 
 namespace {
@@ -102,12 +102,7 @@ int Parse(int argc, char** argv, Args* a) {
 int main(int argc, char** argv) {
   Args a;
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before the line's thread starts
+  plat::StopRequests stop;  // before the line's thread starts
 
   std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
   auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
@@ -122,8 +117,7 @@ int main(int argc, char** argv) {
   uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
   size_t shown = 0;
   for (;;) {
-    timespec step{0, 100 * 1000 * 1000};
-    if (sigtimedwait(&stopSignals, nullptr, &step) > 0) break;
+    if (stop.Wait(100)) break;
     if (end && sim::SteadyMs() >= end) break;
     if (!a.verbose) continue;
     auto commands = logger.Commands();

@@ -108,7 +108,19 @@ int Run(const std::string& title) {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "Usage: %s [ARGUMENTS...]\n"
+    "A stand-in for an outside program that the supervisor starts (dashpan, trendview, progedit,\n"
+    "explorer, qrl2-nets-network, Remote_Refresh: the name it is started under chooses which).\n"
+    "It maps one window titled as the real program's on $DISPLAY, appends its start line (with\n"
+    "its arguments), focus and close events to $QR_STANDIN_LOG, and ends when its window closes,\n"
+    "when the program that started it ends, on SIGTERM or after 10 minutes.\n";
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf(kUsage, argv[0]);
+    return 0;
+  }
   // A stand-in never outlives the program that started it (a test's supervisor that is killed).
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() == 1) return 0;

@@ -1,5 +1,4 @@
 // hygrosim: a simulated humidity and temperature transmitter on a pseudo-terminal or a COM port.
-#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/process.h"
 #include "sim/transmitter/transmitter_sim.h"
 
 namespace {
@@ -15,6 +15,8 @@ constexpr const char* kUsage =
     "Usage: hygrosim [--link PATH | --com N] [OPTIONS]\n"
     "A simulated humidity and temperature transmitter: answers S, SERI, UNIT M, SMODE STOP,\n"
     "ECHO OFF and SEND (\"RH= 45.3 %RH T= 22.1 'C\" and CR) with values that drift over time.\n"
+    "With --reference it is the reference transmitter of a calibration bench (Hygrocal), whose\n"
+    "SEND answers \"RH 45.3 TP 22.1\" and CR LF.\n"
     "\n"
     "  --link PATH        a new pseudo-terminal whose port side is reached at PATH; point a\n"
     "                     COM port at it with QR_COM<n>=PATH (the default is ./hygrosim.tty)\n"
@@ -25,8 +27,9 @@ constexpr const char* kUsage =
     "  --delay MS         answer delay (default 15)\n"
     "  --seed N           phase of the drift (default 1)\n"
     "  --echo             echo the command lines\n"
-    "  --fault NAME       silent, garbage, split, late, no-temperature, out-of-range, no-stop\n"
-    "                     or overlong (may be given several times)\n"
+    "  --reference        answer SEND as the calibration reference does\n"
+    "  --fault NAME       silent, garbage, split, late, no-temperature, out-of-range, no-stop,\n"
+    "                     overlong or mute-send (SEND alone unanswered); may be given several times\n"
     "  --seconds N        end after N seconds (default: until interrupted)\n"
     "  --verbose          print each command received\n"
     "  --help             this text\n";
@@ -40,6 +43,7 @@ bool ApplyFault(const std::string& name, sim::TransmitterFaults* f) {
   else if (name == "out-of-range") f->humidity = 101.2f;
   else if (name == "no-stop") f->noStop = true;
   else if (name == "overlong") f->overlong = 300;
+  else if (name == "mute-send") f->muteMeasurements = true;
   else return false;
   return true;
 }
@@ -66,6 +70,7 @@ int Parse(int argc, char** argv, Args* a) {
     std::string opt = argv[i];
     if (opt == "--help" || opt == "-h") return std::fputs(kUsage, stdout), -1;
     if (opt == "--echo") { a->options.echo = true; continue; }
+    if (opt == "--reference") { a->options.referenceForm = true; continue; }
     if (opt == "--verbose") { a->verbose = true; continue; }
     if (i + 1 >= argc) return std::fprintf(stderr, "hygrosim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
     const char* v = argv[++i];
@@ -95,12 +100,7 @@ int Parse(int argc, char** argv, Args* a) {
 int main(int argc, char** argv) {
   Args a;
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before the line's thread starts
+  plat::StopRequests stop;  // before the line's thread starts
 
   auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
   sim::TransmitterSim transmitter(std::move(line), a.options);
@@ -116,8 +116,7 @@ int main(int argc, char** argv) {
   uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
   size_t shown = 0;
   for (;;) {
-    timespec step{0, 100 * 1000 * 1000};
-    if (sigtimedwait(&stopSignals, nullptr, &step) > 0) break;
+    if (stop.Wait(100)) break;
     if (end && sim::SteadyMs() >= end) break;
     if (!a.verbose) continue;
     auto commands = transmitter.Commands();

@@ -58,7 +58,7 @@ void TransmitterModel::Handle(const std::string& command, uint64_t nowMs) {
 
 std::string TransmitterModel::AnswerTo(const std::string& upper, uint64_t nowMs) {
   if (upper.empty() || upper == "S") return {};
-  if (upper == "SEND") return Measurement(nowMs);
+  if (upper == "SEND") return faults_.muteMeasurements ? std::string() : Measurement(nowMs);
   if (faults_.garbage) return Noise(24) + "\r\n";
   if (StartsWith(upper, "SERI")) return options_.lineText + " HALF\r\n";
   if (StartsWith(upper, "UNIT")) return "Units      : metric\r\n";
@@ -72,13 +72,17 @@ std::string TransmitterModel::AnswerTo(const std::string& upper, uint64_t nowMs)
 
 std::string TransmitterModel::Measurement(uint64_t nowMs) {
   if (faults_.overlong > 0) return Noise(faults_.overlong);
-  if (faults_.garbage) return Noise(24) + "\r";
+  if (faults_.garbage) return Noise(24) + (options_.referenceForm ? "\r\n" : "\r");
   return MeasurementText(nowMs);
 }
 
 std::string TransmitterModel::MeasurementText(uint64_t nowMs) const {
   char text[80];
-  if (faults_.missingTemperature)
+  if (options_.referenceForm && faults_.missingTemperature)
+    std::snprintf(text, sizeof text, "RH %.1f\r\n", Humidity(nowMs));
+  else if (options_.referenceForm)
+    std::snprintf(text, sizeof text, "RH %.1f TP %.1f\r\n", Humidity(nowMs), Temperature(nowMs));
+  else if (faults_.missingTemperature)
     std::snprintf(text, sizeof text, "RH=%5.1f %%RH\r", Humidity(nowMs));
   else
     std::snprintf(text, sizeof text, "RH=%5.1f %%RH T=%5.1f 'C\r", Humidity(nowMs), Temperature(nowMs));

@@ -9,7 +9,8 @@
 //   SMODE STOP   answer on request only                "Output mode: STOP"
 //   ECHO OFF/ON  echo of the command lines             nothing
 //   SEND         one measurement                       "RH= 45.3 %RH T= 22.1 'C" and CR
-// Set-up answers end with CR LF; anything else answers "Unknown command".
+// Set-up answers end with CR LF; anything else answers "Unknown command". As the reference of a
+// calibration bench (referenceForm) it measures "RH 45.3 TP 22.1" and CR LF.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -27,6 +28,7 @@ struct TransmitterFaults {
   uint32_t splitGapMs = 0;          // ... this far apart
   uint32_t lateMs = 0;              // added to the answer delay
   bool missingTemperature = false;  // measurements without their T= field
+  bool muteMeasurements = false;    // SEND gets no answer, the set-up commands still do
   bool noStop = false;              // the SMODE answer lacks STOP
   uint32_t overlong = 0;            // measurements become this many bytes without CR
   std::optional<float> humidity;    // a fixed humidity instead of the drift (101.2, -0.4 ...)
@@ -40,6 +42,7 @@ struct TransmitterOptions {
   uint32_t seed = 1;            // phase of the drift and the noise
   bool echo = false;            // command lines echoed (the transmitter keeps ECHO OFF)
   std::string lineText = "4800 E 7 1";  // what SERI reports
+  bool referenceForm = false;   // "RH 45.3 TP 22.1" and CR LF
 };
 
 class TransmitterModel {

@@ -88,3 +88,32 @@ TEST(TransmitterModel, BytesOnAMismatchedLineAreLost) {
 
 }  // namespace
 }  // namespace sim
+
+namespace sim {
+namespace {
+
+TEST(TransmitterModel, AsTheCalibrationReference) {
+  TransmitterOptions o;
+  o.referenceForm = true;
+  TransmitterModel m(o);
+  TransmitterFaults f;
+  f.humidity = 45.3f;
+  f.temperature = 22.1f;
+  m.SetFaults(f);
+  m.Receive("SEND\r", 0);
+  EXPECT_EQ(m.Due(1000), "RH 45.3 TP 22.1\r\n");
+  f.muteMeasurements = true;
+  m.SetFaults(f);
+  m.Receive("SEND\rSERI H\r", 2000);
+  EXPECT_EQ(m.Due(3000), "4800 E 7 1 HALF\r\n");
+  f = {};
+  f.garbage = true;
+  m.SetFaults(f);
+  m.Receive("SEND\r", 4000);
+  std::string noise = m.Due(5000);
+  EXPECT_EQ(noise.substr(noise.size() - 2), "\r\n");
+  EXPECT_EQ(noise.find("RH"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sim

@@ -6,9 +6,14 @@
 #include <functional>
 #include <string_view>
 
+#include "drivercore/port_choice.h"
 #include "platform/serial_port.h"
 
-namespace drv {
+namespace hygrolog {
+
+// The port rule: a given port taken unopened with 4800,E,7,1 unless settings follow its colon, else
+// a scan of COM1 to COM4; "Pas de réponse" when ports opened but none answered.
+extern const drv::PortChoiceRule kTransmitterPorts;
 
 class TransmitterPort {
  public:
@@ -27,4 +32,4 @@ class TransmitterPort {
   plat::SerialPort port_;
 };
 
-}  // namespace drv
+}  // namespace hygrolog

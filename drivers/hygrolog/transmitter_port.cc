@@ -1,8 +1,13 @@
-#include "drivercore/transmitter_port.h"
+#include "drivers/hygrolog/transmitter_port.h"
 
 #include "drivercore/port_open.h"
 
-namespace drv {
+namespace hygrolog {
+
+using drv::OpenComPort;
+using drv::PortOptions;
+
+const drv::PortChoiceRule kTransmitterPorts = {"48,E,7,1", true, 4, false, true, false, "Pas de r\xE9ponse"};
 
 bool TransmitterPort::OpenPort(std::string_view settings, const std::function<void(bool)>& onOpened) {
   PortOptions o;
@@ -28,4 +33,4 @@ void TransmitterPort::PurgeAndClear() {
   port_.ClearCommError(nullptr, nullptr);
 }
 
-}  // namespace drv
+}  // namespace hygrolog

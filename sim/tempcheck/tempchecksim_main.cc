@@ -1,0 +1,134 @@
+// tempchecksim: a simulated multi-sensor calibration reference on a pseudo-terminal or a COM port.
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "platform/process.h"
+#include "sim/tempcheck/tempcheck_sim.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tempchecksim [--link PATH | --com N] [OPTIONS]\n"
+    "A simulated multi-sensor calibration reference (Tempcheck): answers query lines of \"?Key\"\n"
+    "items (\"?Tmoyen, ?Hmoyen, ?HomogT, ?HomogH, ?TRosee\", \"?T1, ... ?T9\", \"?T10, ... ?T15\")\n"
+    "ending in LF with \"Key=value\" items and CR LF; fifteen temperatures and a humidity drift\n"
+    "over time, the mean, homogeneity figures and dew point follow them.\n"
+    "\n"
+    "  --link PATH        a new pseudo-terminal whose port side is reached at PATH; point a\n"
+    "                     COM port at it with QR_COM<n>=PATH (the default is ./tempchecksim.tty)\n"
+    "  --com N            answer on COM port N instead (through the port map)\n"
+    "  --settings TEXT    line settings of the reference (default 9600,N,8,1)\n"
+    "  --temperature X    centre of the temperature drift, 'C (default 23)\n"
+    "  --humidity X       centre of the humidity drift, %RH (default 45)\n"
+    "  --sensors N        sensors fitted, 0 to 15 (default 15); the others read 0.00\n"
+    "  --delay MS         answer delay (default 20)\n"
+    "  --seed N           phase of the drift (default 1)\n"
+    "  --fault NAME       silent, garbage, split or no-line-end (may be given several times)\n"
+    "  --missing KEY      leave KEY out of the answers (T1, Tmoyen ...; may be repeated)\n"
+    "  --fixed KEY=TEXT   answer KEY with TEXT as it stands (--fixed T1=0.0; may be repeated)\n"
+    "  --seconds N        end after N seconds (default: until interrupted)\n"
+    "  --verbose          print each query received\n"
+    "  --help             this text\n";
+
+const std::set<std::string> kValueOptions = {"--link",   "--com",     "--settings", "--temperature",
+                                             "--humidity", "--sensors", "--delay",    "--seed",
+                                             "--fault",  "--missing", "--fixed",    "--seconds"};
+
+struct Args {
+  std::string link = "tempchecksim.tty";
+  int com = 0;
+  std::string settings = "9600,N,8,1";
+  sim::TempcheckOptions options;
+  sim::TempcheckFaults faults;
+  double seconds = 0;
+  bool verbose = false;
+};
+
+bool ApplyFault(const std::string& name, sim::TempcheckFaults* f) {
+  if (name == "silent") f->silent = true;
+  else if (name == "garbage") f->garbage = true;
+  else if (name == "split") f->splitParts = 3, f->splitGapMs = 40;
+  else if (name == "no-line-end") f->noLineEnd = true;
+  else return false;
+  return true;
+}
+
+bool ToNumber(const char* text, double* out) {
+  char* end = nullptr;
+  *out = std::strtod(text, &end);
+  return end != text && *end == '\0';
+}
+
+int Bad(const char* what, const std::string& opt, const char* v) {
+  std::fprintf(stderr, "tempchecksim: %s %s '%s'\n%s", opt.c_str(), what, v, kUsage);
+  return 2;
+}
+
+// 0 to go on, -1 after --help, otherwise the exit code.
+int Parse(int argc, char** argv, Args* a) {
+  for (int i = 1; i < argc; ++i) {
+    std::string opt = argv[i];
+    if (opt == "--help" || opt == "-h") return std::fputs(kUsage, stdout), -1;
+    if (opt == "--verbose") { a->verbose = true; continue; }
+    if (!kValueOptions.count(opt)) return std::fprintf(stderr, "tempchecksim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
+    if (i + 1 >= argc) return std::fprintf(stderr, "tempchecksim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
+    const char* v = argv[++i];
+    std::string text = v;
+    double n = 0;
+    bool numeric = ToNumber(v, &n);
+    if (opt == "--link") a->link = text;
+    else if (opt == "--settings") a->settings = text;
+    else if (opt == "--fault") { if (!ApplyFault(text, &a->faults)) return Bad("does not know", opt, v); }
+    else if (opt == "--missing") a->faults.missingKeys.insert(text);
+    else if (opt == "--fixed") {
+      size_t eq = text.find('=');
+      if (eq == std::string::npos || eq == 0) return Bad("wants KEY=TEXT, not", opt, v);
+      a->faults.fixed[text.substr(0, eq)] = text.substr(eq + 1);
+    }
+    else if (!numeric) return Bad("wants a number, not", opt, v);
+    else if (opt == "--temperature") a->options.temperature = static_cast<float>(n);
+    else if (opt == "--humidity") a->options.humidity = static_cast<float>(n);
+    else if (n < 0) return Bad("wants a number of 0 or more, not", opt, v);
+    else if (opt == "--com" && n < 1) return Bad("wants a port from 1 on, not", opt, v);
+    else if (opt == "--com") a->com = static_cast<int>(n);
+    else if (opt == "--sensors" && n > 15) return Bad("wants 0 to 15, not", opt, v);
+    else if (opt == "--sensors") a->options.sensors = static_cast<int>(n);
+    else if (opt == "--delay") a->options.answerDelayMs = static_cast<uint32_t>(n);
+    else if (opt == "--seed") a->options.seed = static_cast<uint32_t>(n);
+    else a->seconds = n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args a;
+  if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
+  plat::StopRequests stop;  // before the line's thread starts
+
+  std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
+  auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
+  sim::TempcheckSim reference(std::move(line), a.options, a.faults);
+  if (!reference.Ok()) {
+    std::fprintf(stderr, "tempchecksim: cannot open %s\n", where.c_str());
+    return 1;
+  }
+  std::printf("tempchecksim: ready on %s (%s)\n", where.c_str(), a.settings.c_str());
+  std::fflush(stdout);
+
+  uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
+  size_t shown = 0;
+  for (;;) {
+    if (stop.Wait(100)) break;
+    if (end && sim::SteadyMs() >= end) break;
+    if (!a.verbose) continue;
+    auto queries = reference.Queries();
+    for (; shown < queries.size(); ++shown) std::printf("tempchecksim: < %s\n", queries[shown].c_str());
+    std::fflush(stdout);
+  }
+  return 0;
+}

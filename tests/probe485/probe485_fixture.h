@@ -1,0 +1,132 @@
+// Probe485 as a real process on a private variable manager, its probe buses simulated on
+// pseudo-terminals mapped to COM ports.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chanmgr/chanmgr.h"
+#include "chanmgr/testing/private_instance.h"
+#include "drivers/probe485/probe_config.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/test_temp_dir.h"
+#include "sim/probebus/probe_bus_sim.h"
+
+namespace probe485_test {
+
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Quick timing for the tests: a working probe every second, one in error every two.
+inline std::string FastConfig(const std::string& data, const std::string& mode = "COM2:19200,N,8,1") {
+  return "[CONFIG]\nMode = " + mode +
+         "\nMax_Erreurs = 3\nBase_Acq_Time = 1\nRetry_Time = 2\nIdle_Time = 5\n"
+         "ReadIntervalTimeout = 10\nReadTotalTimeoutConstant = 150\n\n[DATA]\n" + data;
+}
+
+// A probe with fixed values that a test can tell apart by address.
+inline sim::BusProbe FixedProbe(int address, sim::AnswerFormat format = sim::AnswerFormat::Percent) {
+  sim::BusProbe p;
+  p.address = address;
+  p.format = format;
+  p.fixedHumidity = 30.0f + static_cast<float>(address);
+  p.fixedTemperature = 15.0f + static_cast<float>(address) / 10.0f;
+  return p;
+}
+
+// The value and GetV result (1 valid, 2 in error, 0 no such variable).
+inline float Value(const std::string& name, int* state = nullptr) {
+  float v = -1;
+  int r = GetV(SearchV(name.c_str()), &v, 0);
+  if (state) *state = r;
+  return v;
+}
+inline bool Shows(const std::string& name, float value, int state) {
+  int s = 0;
+  float v = Value(name, &s);
+  return s == state && std::fabs(v - value) < 1e-4f;
+}
+inline bool InError(const std::string& name) {
+  int s = 0;
+  Value(name, &s);
+  return s == kInError;
+}
+
+class Probe485Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(instance_.Ready());
+    // Every port the driver may name is the test's own or nothing, never this machine's.
+    for (int n = 1; n <= 12; ++n) setenv(("QR_COM" + std::to_string(n)).c_str(), "none", 1);
+    setenv("QR_PORTMAP", (dir_ / "ports.ini").c_str(), 1);
+    setenv("QR_UI", "headless", 1);
+    setenv("QR_UI_LOG", WindowLog().c_str(), 1);
+    std::filesystem::create_directories(DriverFolder());
+  }
+  void TearDown() override {
+    for (auto& p : drivers_) p.Kill();
+  }
+
+  std::string DriverFolder() const { return instance_.Folder() + "/drivers"; }
+  std::string ConfigPath() const { return DriverFolder() + "/" + probe485::kConfigFileName; }
+  void WriteConfig(const std::string& text) const {
+    ASSERT_TRUE(plat::WriteFileAtomic(ConfigPath(), text));
+  }
+  std::string WindowLog() const { return dir_ / "windows.log"; }
+  std::string Link(const std::string& name) const { return dir_ / name; }
+  void MapCom(int n, const std::string& link) { setenv(("QR_COM" + std::to_string(n)).c_str(), link.c_str(), 1); }
+
+  // A bus on its own pseudo-terminal at link, 19200,N,8,1.
+  std::unique_ptr<sim::ProbeBusSim> Bus(const std::string& link, std::vector<sim::BusProbe> probes) {
+    auto bus = std::make_unique<sim::ProbeBusSim>(sim::PseudoTerminalLine(link, "19200,N,8,1"), std::move(probes));
+    EXPECT_TRUE(bus->Ok());
+    return bus;
+  }
+
+  size_t Start() {
+    drivers_.push_back(plat::StartProcess("\"" QR_BIN_DIR "/Probe485\""));
+    EXPECT_TRUE(drivers_.back().Valid());
+    return drivers_.size() - 1;
+  }
+
+  // The module id of driver n once it is loaded, or -1.
+  int LoadedModule(size_t n, int timeoutMs = 10000) {
+    int found = -1;
+    WaitUntil([&] {
+      for (int id = 0; id < kMaxModules; ++id) {
+        ModuleInfo m{};
+        if (GetModuleInfo(id, &m) && m.pid == drivers_[n].Pid() && m.loaded) found = id;
+      }
+      return found >= 0 || !drivers_[n].StillRunning();
+    }, timeoutMs);
+    return found;
+  }
+
+  int ExitCode(size_t n, uint32_t timeoutMs = 10000) {
+    drivers_[n].Wait(timeoutMs);
+    return drivers_[n].ExitCode();
+  }
+
+  std::string Journal() const { return plat::testing::ReadBytes(instance_.Folder() + "/journal.txt"); }
+
+  chanmgr_testing::PrivateInstance instance_;
+  plat::testing::TempDir dir_;
+  std::vector<plat::Process> drivers_;
+};
+
+}  // namespace probe485_test

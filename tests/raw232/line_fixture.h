@@ -1,0 +1,145 @@
+// Raw232 (and the drivers that talk through it) as real processes on a private variable manager,
+// the instrument simulated on a pseudo-terminal mapped to a COM port or on a loopback TCP port.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chanmgr/chanmgr.h"
+#include "chanmgr/testing/private_instance.h"
+#include "platform/process.h"
+#include "platform/test_temp_dir.h"
+#include "platform/testing/pty_line.h"
+#include "sim/line/line_sim.h"
+
+namespace line_test {
+
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+inline chanmgr_testing::InstanceOptions Cycles(int periodMs) {
+  chanmgr_testing::InstanceOptions o;
+  o.period500 = periodMs;
+  return o;
+}
+
+class LineTest : public ::testing::Test {
+ protected:
+  explicit LineTest(int cyclePeriodMs = 50) : instance_(Cycles(cyclePeriodMs)) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(instance_.Ready());
+    // Every port a scan may try is the test's own or nothing, never this machine's.
+    for (int n = 1; n <= 4; ++n) setenv(("QR_COM" + std::to_string(n)).c_str(), "none", 1);
+    setenv("QR_PORTMAP", (dir_ / "ports.ini").c_str(), 1);
+    setenv("QR_UI", "headless", 1);
+    setenv("QR_UI_LOG", (dir_ / "windows.log").c_str(), 1);
+    std::filesystem::create_directories(DriverFolder());
+  }
+  void TearDown() override {
+    for (auto& p : drivers_) p.Kill();
+  }
+
+  std::string DriverFolder() const { return GetPath(7); }
+  std::string Link(int n) const { return dir_ / ("com" + std::to_string(n)); }
+  void MapCom(int n) { setenv(("QR_COM" + std::to_string(n)).c_str(), Link(n).c_str(), 1); }
+
+  // The far end of COMn for the test itself.
+  plat::testing::PtyLine& Pty(int n) {
+    MapCom(n);
+    ptys_.push_back(std::make_unique<plat::testing::PtyLine>(Link(n)));
+    EXPECT_TRUE(ptys_.back()->Ok());
+    return *ptys_.back();
+  }
+  // A simulated instrument on COMn.
+  sim::LineSim& Instrument(int n, std::vector<sim::LineReply> table) {
+    MapCom(n);
+    sim::LineSimOptions o;
+    o.table = std::move(table);
+    sims_.push_back(std::make_unique<sim::LineSim>(sim::PtyEnd(Link(n)), o));
+    EXPECT_TRUE(sims_.back()->Ok());
+    return *sims_.back();
+  }
+  // A simulated instrument behind a converter on a loopback TCP port.
+  sim::LineSim& TcpInstrument(std::vector<sim::LineReply> table) {
+    sim::LineSimOptions o;
+    o.table = std::move(table);
+    sims_.push_back(std::make_unique<sim::LineSim>(sim::TcpEnd("127.0.0.1", 0), o));
+    EXPECT_TRUE(sims_.back()->Ok());
+    return *sims_.back();
+  }
+
+  void WriteLineConfig(const std::string& text, const std::string& file = "QR_raw232.inf") {
+    std::ofstream(DriverFolder() + file, std::ios::binary) << text;
+  }
+
+  size_t Start(const std::string& program, const std::string& parameter = "") {
+    std::string cmd = "\"" QR_BIN_DIR "/" + program + "\"";
+    if (!parameter.empty()) cmd += " \"" + parameter + "\"";
+    drivers_.push_back(plat::StartProcess(cmd));
+    EXPECT_TRUE(drivers_.back().Valid());
+    return drivers_.size() - 1;
+  }
+
+  // The module id of driver n once it is loaded, or -1.
+  int LoadedModule(size_t n, int timeoutMs = 10000) {
+    int found = -1;
+    WaitUntil([&] {
+      for (int id = 0; id < kMaxModules; ++id) {
+        ModuleInfo m{};
+        if (GetModuleInfo(id, &m) && m.pid == drivers_[n].Pid() && m.loaded) found = id;
+      }
+      return found >= 0 || !drivers_[n].StillRunning();
+    }, timeoutMs);
+    return found;
+  }
+
+  int ExitCode(size_t n, uint32_t timeoutMs = 10000) {
+    drivers_[n].Wait(timeoutMs);
+    return drivers_[n].ExitCode();
+  }
+
+  static std::string Text(const std::string& name) {
+    char text[200] = {};
+    GetV(SearchV(name.c_str()), text, sizeof text);
+    return text;
+  }
+  static bool SetText(const std::string& name, const std::string& text) {
+    return SetV(SearchV(name.c_str()), text.c_str(), true, 0, 0);
+  }
+  // The value and GetV result (1 valid, 2 in error, 0 no such variable).
+  static float Value(const std::string& name, int* state = nullptr) {
+    float v = -1;
+    int r = GetV(SearchV(name.c_str()), &v, 0);
+    if (state) *state = r;
+    return v;
+  }
+  static int State(const std::string& name) {
+    int s = 0;
+    Value(name, &s);
+    return s;
+  }
+
+  std::string Journal() const { return plat::testing::ReadBytes(instance_.Folder() + "/journal.txt"); }
+
+  chanmgr_testing::PrivateInstance instance_;
+  plat::testing::TempDir dir_;
+  std::vector<std::unique_ptr<plat::testing::PtyLine>> ptys_;
+  std::vector<std::unique_ptr<sim::LineSim>> sims_;
+  std::vector<plat::Process> drivers_;
+};
+
+}  // namespace line_test
