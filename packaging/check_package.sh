@@ -30,6 +30,11 @@ for f in /opt/quorrel/bin/chanmgrd /opt/quorrel/bin/chanctl /opt/quorrel/bin/Lin
          /lib/systemd/system/tervane.service; do
   grep -qx -- "$f" "$work/files" || fail "$f is not in the package"
 done
+# Every resource library built beside the programs goes with them.
+for dll in "$BUILD"/bin/*.dll; do
+  [ -e "$dll" ] || continue
+  grep -qx -- "/opt/quorrel/bin/$(basename "$dll")" "$work/files" || fail "$(basename "$dll") is not in the package"
+done
 if grep -E '/(dashpan|svc_exitapp|hygrosim|InfoWindowDemo|QrVersionProbe|[a-z_]*_tests|TestresFR\.dll)$' "$work/files"; then
   fail "test programs in the package"
 fi
