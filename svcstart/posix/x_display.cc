@@ -48,6 +48,8 @@ bool XDisplay::Configured() { return !DisplayName().empty(); }
 
 std::optional<CallFailure> XDisplay::Prepare() {
   if (!Configured()) return std::nullopt;
+  // The dialog layer sets Xlib up for threads: that comes before any other connection.
+  bool windows = ui::ActiveBackend() == ui::BackendKind::Fltk;
   s_->dpy = XOpenDisplay(nullptr);
   if (!s_->dpy) return CallFailure{"OpenDesktop", "Cannot open the display " + DisplayName() + "."};
   Display* d = s_->dpy;
@@ -59,7 +61,7 @@ std::optional<CallFailure> XDisplay::Prepare() {
     int revert = 0;
     XGetInputFocus(d, &s_->kept, &revert);
   }
-  if (ui::ActiveBackend() != ui::BackendKind::Fltk)
+  if (!windows)
     return CallFailure{"SetThreadDesktop",
                        "The windows cannot be shown on the display " + DisplayName() + "."};
   QuietErrors quiet(d);
