@@ -2,10 +2,13 @@
 // skeleton (skeleton.h) calls. A driver derives from Driver, implements the hooks and hands an
 // instance to DriverMain from its main.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 namespace drv {
+
+class ChannelTable;
 
 // Size of the value buffer given to ReadChannel: a float, or a text of at most 299 characters.
 constexpr int kValueBufferSize = 300;
@@ -74,12 +77,18 @@ class Driver {
   // "_%i" with the session index, empty for the first instance.
   const std::string& SessionSuffix() const { return sessionSuffix_; }
 
+  // For device threads that publish on their own: whether the skeleton has registered the
+  // channels, and then the variable id of channel i (-1 when it has none, and before).
+  bool ChannelsRegistered() const { return channels_.load(std::memory_order_acquire) != nullptr; }
+  int ChannelVariable(int channel) const;
+
  private:
   friend class Skeleton;
   DriverSettings settings_;
   bool debugMode_ = false;
   int sessionIndex_ = 0;
   std::string sessionSuffix_;
+  std::atomic<const ChannelTable*> channels_{nullptr};
 };
 
 }  // namespace drv

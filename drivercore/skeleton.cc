@@ -60,6 +60,7 @@ class Skeleton {
     if (!StartMessageThread()) return Fail();
     if (!table_.RegisterChannels(driver_, args.onlyList, driver_.SessionSuffix(), &messageThread_))
       return Fail();
+    driver_.channels_.store(&table_, std::memory_order_release);
     SetNumSession(driver_.sessionIndex_);
     SetEtatLoad(true);
     if (WatchdogOn()) StartWatchdog();
@@ -157,6 +158,11 @@ int DriverMain(Driver& driver, int argc, char** argv) {
   InstallDriverCrashFilter();
   auto* skeleton = new Skeleton(driver);  // never freed: the helper threads use it to the end
   return skeleton->Run(argc, argv);
+}
+
+int Driver::ChannelVariable(int channel) const {
+  const ChannelTable* table = channels_.load(std::memory_order_acquire);
+  return table ? table->ChannelVar(channel) : -1;
 }
 
 bool AsksForHelp(int argc, char** argv) {

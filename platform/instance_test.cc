@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/shared_memory.h"
+
 TEST(Instance, RuntimeDirIsOwnerOnlyAndShmNamesCarryTheInstance) {
   struct stat st {};
   ASSERT_EQ(stat(plat::RuntimeDir().c_str(), &st), 0);
@@ -16,6 +18,8 @@ TEST(Instance, RuntimeDirIsOwnerOnlyAndShmNamesCarryTheInstance) {
   EXPECT_EQ(st.st_mode & 077, 0u);
   EXPECT_TRUE(plat::IsPrivateFolder(plat::RuntimeDir()));
   EXPECT_EQ(plat::ShmName("q.12"), "/qr." + plat::InstanceName() + ".q.12");
+  // Objects of the machine never collide with an instance's, whatever the instance is called.
+  EXPECT_EQ(plat::MachineShmName("card.a/../b c"), "/qr-machine.card.a..bc");
 }
 
 // A runtime folder that another user made first (or that others may write to) would let them

@@ -25,16 +25,22 @@ SharedMapping CreateSharedMemory(const std::string& name, size_t size, std::stri
 
 void UnmapSharedMemory(SharedMapping& map);
 
+// The name of a shared-memory object of the machine rather than of one instance:
+// "/qr-machine.<object>" (only [A-Za-z0-9_.-] of object kept). For state that stands for
+// hardware, which every instance of the machine sees alike (a simulated I/O card); still
+// owner-only, so it is shared by the processes of one user.
+std::string MachineShmName(const std::string& object);
+
 // Removes the name of an object of ours; another user's object is left alone.
 void RemoveSharedMemory(const std::string& name);
 
 // A lock held by at most one process of the instance at a time, whatever the runtime folder
 // each process uses (it lives with the instance's shared-memory objects). Held until the object
 // is destroyed (which removes it) or the process ends; the holder's pid is kept for refusal
-// messages.
+// messages. With machineWide, the lock is one of the machine (MachineShmName), not of the instance.
 class InstanceSingleton {
  public:
-  explicit InstanceSingleton(const std::string& what);
+  explicit InstanceSingleton(const std::string& what, bool machineWide = false);
   ~InstanceSingleton();
   InstanceSingleton(const InstanceSingleton&) = delete;
   InstanceSingleton& operator=(const InstanceSingleton&) = delete;

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         PurgeCase{"ManyChunks", ManyChunks()}, PurgeCase{"ChannelLinks", Links()},
         PurgeCase{"UnusedAxes", AxesOnlyOnDropped()}, PurgeCase{"AtTheLimits", AtTheLimits()},
         PurgeCase{"NoRecords", [] { GenSpec s = testing::Channels(4, 1, 1); s.records = 0; return s; }()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 int32_t HeaderOffset(const std::vector<uint8_t>& b) { return GetI32(b.data()); }
 
@@ -253,7 +253,7 @@ TEST_P(LeftAlone, FileIsNotChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeftAlone, ::testing::ValuesIn(LeftAloneCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Counts and checks every access of the purge to the file.
 class WatchedFile : public MemoryFile {

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"AddressIsTheLeadingNumber", "L0=7x,a,b\nL1=,c,d\nL2=-3,e,f\n", {{7, "a", "b"}, {0, "c", "d"}, {-3, "e", "f"}}},
         DataCase{"ThirdCommaBelongsToTheHumidityName", "L0=1,a,b,c\n", {{1, "a", "b,c"}}},
         DataCase{"NamesCutTo29", "L0=1,ABCDEFGHIJKLMNOPQRSTUVWXYZ1234,h\n", {{1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ123", "h"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ProbeConfig, AtMost32ProbesAreRead) {
   plat::testing::TempDir dir;

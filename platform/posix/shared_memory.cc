@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +81,15 @@ void RemoveSharedMemory(const std::string& name) {
   if (lstat(("/dev/shm" + name).c_str(), &st) == 0 && st.st_uid == geteuid()) shm_unlink(name.c_str());
 }
 
-InstanceSingleton::InstanceSingleton(const std::string& what) : name_(ShmName(what)) {
+std::string MachineShmName(const std::string& object) {
+  std::string name = "/qr-machine.";
+  for (char c : object)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-') name += c;
+  return name;
+}
+
+InstanceSingleton::InstanceSingleton(const std::string& what, bool machineWide)
+    : name_(machineWide ? MachineShmName(what) : ShmName(what)) {
   // A holder removes the object as it ends; should that happen between our open and our lock,
   // the lock taken is on a lost object: try again.
   for (int attempt = 0; attempt < 5; ++attempt) {
