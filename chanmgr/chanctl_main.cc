@@ -1,7 +1,5 @@
 // chanctl: the operator's tool for the variable manager of the instance named by QR_INSTANCE.
-#include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "chanmgr/chanctl_format.h"
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/table.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/instance.h"
@@ -303,14 +302,14 @@ int Modules(const std::vector<std::string>& a) {
 }
 
 // Prints the whole lines of the journal from offset on; gives the offset after the last one.
-off_t PrintFrom(const std::string& path, off_t offset) {
+uint64_t PrintFrom(const std::string& path, uint64_t offset) {
   std::ifstream in(path, std::ios::binary);
-  in.seekg(offset);
+  in.seekg(static_cast<std::streamoff>(offset));
   std::string line;
   while (std::getline(in, line)) {
     if (in.eof()) break;  // a line still being written: it comes whole with the next look
     std::printf("%s\n", plat::Cp1252ToUtf8(line).c_str());
-    offset += static_cast<off_t>(line.size()) + 1;
+    offset += line.size() + 1;
   }
   std::fflush(stdout);
   return offset;
@@ -320,17 +319,16 @@ int Journal(const std::vector<std::string>& a) {
   bool follow = a.size() == 1 && a[0] == "-f";
   if (!a.empty() && !follow) return Usage("journal takes only -f");
   std::string path = GetJournalPath();
-  off_t offset = PrintFrom(path, 0);
-  struct stat st {};
-  ino_t inode = stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  uint64_t offset = PrintFrom(path, 0);
+  std::optional<plat::FileInfo> seen = plat::GetFileInfo(path);
   while (follow) {
-    usleep(200000);
-    if (stat(path.c_str(), &st) != 0) continue;
-    if (st.st_ino != inode || st.st_size < offset) {  // rotated: the new file from its start
-      inode = st.st_ino;
-      offset = 0;
-    }
-    if (st.st_size > offset) offset = PrintFrom(path, offset);
+    plat::Sleep(200);
+    std::optional<plat::FileInfo> now = plat::GetFileInfo(path);
+    if (!now) continue;
+    // Rotated (a file made anew, or shorter than what was read): the new file from its start.
+    if (!seen || now->creationTime != seen->creationTime || now->size < offset) offset = 0;
+    seen = now;
+    if (now->size > offset) offset = PrintFrom(path, offset);
   }
   return 0;
 }

@@ -1,7 +1,6 @@
 // chanmgrd: the variable manager of one instance. Creates the table and the events, signals
 // the events at their periods, advances ramps, sweeps the modules of ended processes and keeps
 // the journal, until SIGTERM or SIGINT.
-#include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/instance.h"
 #include "platform/named_event.h"
+#include "platform/process.h"
 #include "platform/shared_memory.h"
 
 using namespace chanmgr;
@@ -74,7 +74,7 @@ bool JournalWritable(const std::string& file, std::string* error) {
   return true;
 }
 
-int Run(const Settings& s, const std::string& settingsFile) {
+int Run(const Settings& s, const std::string& settingsFile, plat::StopRequests& stop) {
   std::string error;
   Header* h = CreateTable(s, &error);
   if (!h) {
@@ -99,10 +99,6 @@ int Run(const Settings& s, const std::string& settingsFile) {
                 plat::InstanceName().c_str(), s.maxVar, s.period500, s.period501, s.period100);
   JournalLine("info", (line + (", settings " + settingsFile)).c_str(), false);
 
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGINT);
   uint32_t now = plat::timeGetTime();
   Ticker tick[3] = {{s.period500, now}, {s.period501, now}, {s.period100, now}};
   Ticker sweep{s.sweepPeriod, now};
@@ -126,8 +122,7 @@ int Run(const Settings& s, const std::string& settingsFile) {
     }
     uint32_t wait = sweep.Wait(now);
     for (const Ticker& k : tick) wait = std::min(wait, k.Wait(now));
-    timespec ts{static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000) * 1000000L};
-    if (sigtimedwait(&stop, nullptr, &ts) > 0) break;
+    if (stop.Wait(wait)) break;
   }
   JournalLine("info", "ended", false);
   for (plat::NamedEvent& e : events) e.CloseForAll();
@@ -156,11 +151,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGINT);
-  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  static plat::StopRequests stop;  // SIGTERM, SIGINT (and SIGHUP) end the manager
   SetNoModule();
   bool named = !config.empty();
   if (!named) config = DefaultSettings().paths[0] + "chanmgrd.ini";
@@ -189,5 +180,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "chanmgrd: cannot write the journal %s: %s\n", s.journal.c_str(), error.c_str());
     return 2;
   }
-  return Run(s, std::filesystem::exists(config) ? config : config + " (absent: defaults)");
+  return Run(s, std::filesystem::exists(config) ? config : config + " (absent: defaults)", stop);
 }

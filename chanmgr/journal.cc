@@ -1,8 +1,6 @@
 #include "chanmgr/journal.h"
 
-#include <fcntl.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -108,20 +106,12 @@ void Emit(const char* kind, const char* text, bool echo, bool mayCallLibc) {
   line.Add(text);
   line.buf[line.n++] = '\n';
   const char* path = t ? t->header->settings.journal : "";
-  if (*path) {
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ssize_t w = write(fd, line.buf, line.n);
-      (void)w;
-      close(fd);
-    }
-  }
+  if (*path) plat::AppendToFileRaw(path, line.buf, line.n);
   if (echo || !*path) {
     // The terminal's encoding; the file keeps cp1252 as every text of the instance.
     char utf8[3 * sizeof(line.buf)];
     size_t n = plat::Cp1252ToUtf8(std::string_view(line.buf, line.n), utf8, sizeof utf8);
-    ssize_t w = write(2, utf8, n);
-    (void)w;
+    plat::WriteToStderrRaw(utf8, n);
   }
 }
 

@@ -1,7 +1,5 @@
 #include "chanmgr/lock.h"
 
-#include <errno.h>
-
 #include <cstring>
 
 #include "chanmgr/name_index.h"
@@ -38,13 +36,12 @@ void RecountDerived(Table& t) {
 
 bool LockTable(Table& t) {
   if (t_depth++ > 0) return true;
-  int rc = pthread_mutex_lock(&t.header->mutex);
-  if (rc == EOWNERDEAD) {
+  plat::MutexLock got = plat::LockProcessMutex(&t.header->mutex);
+  if (got == plat::MutexLock::TakenFromDeadHolder) {
     Repair(t);
-    pthread_mutex_consistent(&t.header->mutex);
-    rc = 0;
+    plat::MarkProcessMutexConsistent(&t.header->mutex);
   }
-  if (rc != 0) {
+  if (got == plat::MutexLock::Failed) {
     --t_depth;
     return false;
   }
@@ -56,7 +53,7 @@ void UnlockTable(Table& t) {
   // then never be given back, and every process of the instance would wait for it.
   if (t_depth == 0) return;
   if (--t_depth == 0) {
-    pthread_mutex_unlock(&t.header->mutex);
+    plat::UnlockProcessMutex(&t.header->mutex);
     t_wakes.Wake();
   }
 }

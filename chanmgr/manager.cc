@@ -1,9 +1,5 @@
 #include "chanmgr/manager.h"
 
-#include <errno.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,22 +9,12 @@
 #include "chanmgr/notify.h"
 #include "chanmgr/ramps.h"
 #include "chanmgr/rows.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "platform/shared_memory.h"
 
 namespace chanmgr {
 namespace {
-
-bool InitMutex(pthread_mutex_t* m) {
-  pthread_mutexattr_t a;
-  pthread_mutexattr_init(&a);
-  pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
-  pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
-  // Drivers run at real-time priority: inheritance keeps a low-priority holder from stalling them.
-  pthread_mutexattr_setprotocol(&a, PTHREAD_PRIO_INHERIT);
-  bool ok = pthread_mutex_init(m, &a) == 0;
-  pthread_mutexattr_destroy(&a);
-  return ok;
-}
 
 void InitRows(Table& t) {
   for (int r = 0; r < t.maxVar; ++r) t.locals[r].paramSlot = -1;
@@ -65,9 +51,9 @@ Header* CreateTable(const Settings& s, std::string* error) {
   LayoutTable(*h, s.maxVar);
   h->magic = kMagic;
   h->version = kLayoutVersion;
-  h->managerPid = getpid();
+  h->managerPid = plat::CurrentProcessId();
   h->settings = ToShared(s);
-  if (!InitMutex(&h->mutex)) {
+  if (!plat::InitProcessMutex(&h->mutex)) {
     *error = "cannot make the table lock";
     CloseTable(h);
     return nullptr;
@@ -115,8 +101,7 @@ int AdvanceRamps(Table& t, uint64_t nowMs) {
 }
 
 void RotateJournal(const std::string& file, int maxKB) {
-  struct stat st;
-  if (stat(file.c_str(), &st) != 0 || st.st_size <= off_t(maxKB) * 1024) return;
+  if (plat::GetFileSize(file) <= uint64_t(maxKB) * 1024) return;
   std::rename(file.c_str(), (file + ".1").c_str());
 }
 

@@ -1,11 +1,7 @@
 #include "chanmgr/modules.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "chanmgr/lock.h"
@@ -15,52 +11,14 @@
 
 namespace chanmgr {
 
-namespace {
-
-// The start time of a process: true with *start 0 when it does not run (or is a zombie), false
-// when /proc cannot tell (out of descriptors or memory).
-bool ReadStartTime(int pid, uint64_t* start) {
-  *start = 0;
-  char path[64];
-  std::snprintf(path, sizeof(path), "/proc/%d/stat", pid);
-  FILE* f = std::fopen(path, "r");
-  if (!f) return errno == ENOENT || errno == ESRCH;
-  char buf[1024];
-  size_t n = std::fread(buf, 1, sizeof(buf) - 1, f);
-  std::fclose(f);
-  buf[n] = 0;
-  // The command name may hold spaces and parentheses: fields restart after the last ')'.
-  const char* p = std::strrchr(buf, ')');
-  if (!p) return true;
-  char state = 0;
-  unsigned long long value = 0;
-  // After ')': state(3) ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime
-  // stime cutime cstime priority nice threads itrealvalue starttime(22).
-  if (std::sscanf(p + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d"
-                         " %*d %llu", &state, &value) != 2) {
-    return true;
-  }
-  // A zombie has ended; only its parent has not reaped it yet.
-  *start = state == 'Z' || state == 'X' ? 0 : value;
-  return true;
-}
-
-}  // namespace
-
-uint64_t ProcessStartTime(int pid) {
-  uint64_t start;
-  ReadStartTime(pid, &start);
-  return start;
-}
-
 bool ModuleAlive(const ModuleEntry& m) {
   if (!m.used) return false;
-  if (kill(m.pid, 0) != 0 && errno != EPERM) return false;
-  uint64_t start;
+  if (!plat::ProcessMayRun(m.pid)) return false;
   // What cannot be told is taken as alive: a wrong "ended" would remove a live module's
   // variables. A module registered without its start time is told by its pid alone.
-  if (!ReadStartTime(m.pid, &start)) return true;
-  return m.startTime == 0 ? start != 0 : start == m.startTime;
+  std::optional<uint64_t> start = plat::ProcessStartTime(m.pid);
+  if (!start) return true;
+  return m.startTime == 0 ? *start != 0 : *start == m.startTime;
 }
 
 namespace {
@@ -133,8 +91,8 @@ int SweepDeadModules(Table& t, const char* name) {
 int RegisterModule(Table& t) {
   ModuleEntry e{};
   e.used = 1;
-  e.pid = getpid();
-  e.startTime = ProcessStartTime(e.pid);
+  e.pid = plat::CurrentProcessId();
+  e.startTime = plat::ProcessStartTime(e.pid).value_or(0);
   std::string name = plat::ModuleBaseName();
   std::memcpy(e.name, name.data(), std::min(name.size(), sizeof(e.name) - 1));
   Locked lock(&t);

@@ -17,7 +17,4 @@ bool ModuleAlive(const ModuleEntry& m);
 // without case). Gives the number of variables that went away. Takes the lock.
 int SweepDeadModules(Table& t, const char* name = nullptr);
 
-// Start time of a process (field 22 of /proc/<pid>/stat), 0 when it does not run.
-uint64_t ProcessStartTime(int pid);
-
 }  // namespace chanmgr

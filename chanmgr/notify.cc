@@ -1,13 +1,9 @@
 #include "chanmgr/notify.h"
 
-#include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "chanmgr/lock.h"
+#include "platform/process.h"
 #include "platform/thread_queue.h"
 
 namespace chanmgr {
@@ -25,8 +21,7 @@ uint32_t MessageBits(const VarRecord& v) {
 bool SubscriberEnded(const Table& t, const Subscriber& s) {
   if (plat::PendingMessages(s.threadId) >= 0) return false;
   if (s.module >= kMaxModules || !t.header->modules[s.module].used) return true;
-  int pid = t.header->modules[s.module].pid;
-  return syscall(SYS_tgkill, pid, static_cast<pid_t>(s.threadId), 0) != 0 && errno == ESRCH;
+  return !plat::ThreadMayRun(t.header->modules[s.module].pid, s.threadId);
 }
 
 }  // namespace

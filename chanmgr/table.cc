@@ -1,6 +1,5 @@
 #include "chanmgr/table.h"
 
-#include <signal.h>
 
 #include <mutex>
 #include <new>
@@ -10,6 +9,7 @@
 #include "chanmgr/modules.h"
 #include "chanmgr/settings.h"
 #include "platform/instance.h"
+#include "platform/process.h"
 #include "platform/shared_memory.h"
 
 namespace chanmgr {
@@ -37,7 +37,7 @@ Attachment& Att() {
     // The child is a process of its own, with this one thread: it attaches and becomes a
     // module anew. Its lock is made anew rather than held across fork, which would take it
     // after the table lock when a thread forks under Access() (the reverse of AttachSlow).
-    pthread_atfork(nullptr, nullptr, [] {
+    plat::OnForkInChild([] {
       Attachment& a = g_attachment;
       new (&a.mutex) std::mutex;
       a.table.store(nullptr);
@@ -69,7 +69,7 @@ Table* AttachSlow() {
   // that answers EPERM is another user's process, not our manager.
   bool good = h->magic == kMagic && h->version == kLayoutVersion && h->totalSize == map.size &&
               h->state.load(std::memory_order_acquire) == uint32_t(TableState::Ready) &&
-              kill(h->managerPid, 0) == 0;
+              plat::OwnProcessRuns(h->managerPid);
   if (!good) {
     plat::UnmapSharedMemory(map);
     return nullptr;

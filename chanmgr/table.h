@@ -3,7 +3,6 @@
 // robust mutex, undo record, module table), the rows (VarRecord), their local side data
 // (RowLocal), the name index and the parameter pool.
 #pragma once
-#include <pthread.h>
 
 #include <atomic>
 #include <cstddef>
@@ -11,11 +10,12 @@
 #include <string>
 
 #include "chanmgr/chanmgr.h"
+#include "platform/process_mutex.h"
 
 namespace chanmgr {
 
 constexpr uint32_t kMagic = 0x4D565251;  // "QRVM"
-constexpr uint32_t kLayoutVersion = 5;
+constexpr uint32_t kLayoutVersion = 6;
 constexpr int kParamSlots = 512;
 constexpr uint8_t kNoCreator = 0xFE;  // the creator ended; the row is going away
 
@@ -113,7 +113,7 @@ struct Header {
   uint32_t undone;        // of those, the times a half-done change was undone
   std::atomic<uint32_t> paramsPosted;  // moves on with every PostParamsV (GetParamsGeneration)
   SharedSettings settings;
-  alignas(64) pthread_mutex_t mutex;
+  alignas(64) plat::ProcessMutex mutex;
   alignas(64) Undo undo;
   ModuleEntry modules[kMaxModules];
 };

@@ -16,6 +16,7 @@
 #include "chanmgr/name_index.h"
 #include "chanmgr/rows.h"
 #include "chanmgr/table.h"
+#include "platform/process.h"
 
 namespace chanmgr {
 namespace {
@@ -183,7 +184,7 @@ TEST(Modules, AliveMeansSamePidSameStartAndNotEnded) {
   ModuleEntry self{};
   self.used = 1;
   self.pid = getpid();
-  self.startTime = ProcessStartTime(self.pid);
+  self.startTime = plat::ProcessStartTime(self.pid).value_or(0);
   ASSERT_NE(self.startTime, 0u);
   EXPECT_TRUE(ModuleAlive(self));
   ModuleEntry reused = self;
@@ -200,11 +201,11 @@ TEST(Modules, AliveMeansSamePidSameStartAndNotEnded) {
   close(hold[0]);
   ModuleEntry ended = self;
   ended.pid = child;
-  ended.startTime = ProcessStartTime(child);
+  ended.startTime = plat::ProcessStartTime(child).value_or(0);
   EXPECT_TRUE(ModuleAlive(ended));
   close(hold[1]);
   // Ended, not yet reaped: a zombie is no module any more.
-  for (int i = 0; i < 500 && ProcessStartTime(child) != 0; ++i) usleep(10000);
+  for (int i = 0; i < 500 && plat::ProcessStartTime(child).value_or(0) != 0; ++i) usleep(10000);
   EXPECT_FALSE(ModuleAlive(ended));
   waitpid(child, nullptr, 0);
   EXPECT_FALSE(ModuleAlive(ended));

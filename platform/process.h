@@ -2,7 +2,9 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +73,31 @@ Process StartProcess(std::string_view commandLine, std::string_view workingDir =
 const std::string& ModuleFileName();
 std::string ModuleDirectory();
 std::string ModuleBaseName();
+
+// ---- Other processes of this machine ----
+
+int CurrentProcessId();
+
+// The start time of process pid (clock ticks since boot): with the pid it names one process even
+// once the pid is taken again. 0 when the process does not run (or has ended and waits to be
+// reaped); nothing when it cannot be told (no /proc to look at, no descriptor left).
+std::optional<uint64_t> ProcessStartTime(int pid);
+
+// false only when the process is known to have ended (a process of another user runs).
+bool ProcessMayRun(int pid);
+// true when pid runs and is ours to signal: not another user's process that took the pid.
+bool OwnProcessRuns(int pid);
+
+// false only when thread tid of process pid is known to have ended.
+bool ThreadMayRun(int pid, uint32_t tid);
+
+// Runs fn in the child of every later fork() of this process, before fork returns there.
+void OnForkInChild(void (*fn)());
+
+// Async-signal-safe writes for reports from a crash handler: appends the bytes to the file
+// (made owner-only when missing), and writes them on standard error.
+void AppendToFileRaw(const char* path, const char* data, size_t size);
+void WriteToStderrRaw(const char* data, size_t size);
 
 // The stop requests a program run from a terminal or a service manager gets (Ctrl-C, SIGTERM,
 // SIGHUP), taken as a state it waits on instead of a handler. Make it before any thread

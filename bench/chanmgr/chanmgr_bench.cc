@@ -108,7 +108,7 @@ void Line(const char* what, double ns, const char* limitWhat, double limit, cons
 
 void ValueCalls(int id) {
   chanmgr::Table* t = chanmgr::Current();
-  pthread_mutex_t* mutex = &t->header->mutex;
+  plat::ProcessMutex* mutex = &t->header->mutex;
   char* cell = t->rows[id].value;
   volatile float sink = 0;
   auto getv = [&](int) {
@@ -118,9 +118,9 @@ void ValueCalls(int id) {
   };
   auto lockedRead = [&](int) {
     float f;
-    pthread_mutex_lock(mutex);
+    plat::LockProcessMutex(mutex);
     std::memcpy(&f, cell, sizeof f);
-    pthread_mutex_unlock(mutex);
+    plat::UnlockProcessMutex(mutex);
     sink = f;
   };
   auto setv = [&](int i) {
@@ -129,9 +129,9 @@ void ValueCalls(int id) {
   };
   auto lockedWrite = [&](int i) {
     float f = float(i);
-    pthread_mutex_lock(mutex);
+    plat::LockProcessMutex(mutex);
     std::memcpy(cell, &f, sizeof f);
-    pthread_mutex_unlock(mutex);
+    plat::UnlockProcessMutex(mutex);
   };
   double g, lr, s, lw;
   PerCallSideBySide(getv, lockedRead, &g, &lr);
@@ -237,7 +237,7 @@ void SubscribedSetV(int id, int mainCpu, int receiverCpu) {
   PinTo(mainCpu);
   while (ow->tid.load() == 0) sched_yield();
   chanmgr::Table* t = chanmgr::Current();
-  pthread_mutex_t* mutex = &t->header->mutex;
+  plat::ProcessMutex* mutex = &t->header->mutex;
   char* cell = t->rows[id].value;
   auto timed = [&](auto call, std::vector<uint64_t>& out) {
     for (uint64_t until = NowNs() + kSettleNs; NowNs() < until;) sched_yield();
@@ -251,9 +251,9 @@ void SubscribedSetV(int id, int mainCpu, int receiverCpu) {
   auto setv = [&] { v += 1; SetV(id, &v, true, 0, 0); };
   auto floorCall = [&] {
     v += 1;
-    pthread_mutex_lock(mutex);
+    plat::LockProcessMutex(mutex);
     std::memcpy(cell, &v, sizeof v);
-    pthread_mutex_unlock(mutex);
+    plat::UnlockProcessMutex(mutex);
     word->fetch_add(1);
     Futex(word, FUTEX_WAKE, 1);
   };

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/instance.h"
+#include "platform/process.h"
 
 namespace plat::posix {
 namespace {
@@ -98,26 +99,7 @@ void FutexWakeAll(std::atomic<uint32_t>* word) { Futex(word, FUTEX_WAKE, 0x7ffff
 
 void FutexWakeOne(std::atomic<uint32_t>* word) { Futex(word, FUTEX_WAKE, 1, nullptr); }
 
-uint64_t ProcessStartTime(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  FILE* f = std::fopen(path, "re");
-  if (!f) return 0;
-  char buf[1024];
-  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  buf[n] = '\0';
-  // The command name (field 2) may hold spaces and parentheses: fields resume after the last ')'.
-  const char* p = std::strrchr(buf, ')');
-  if (!p) return 0;
-  char state = 0;
-  unsigned long long start = 0;
-  int got = std::sscanf(p + 1, " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu",
-                        &state, &start);
-  // A zombie has ended; only its exit status is left for its parent.
-  if (got != 2 || state == 'Z' || state == 'X' || state == 'x') return 0;
-  return start;
-}
+uint64_t ProcessStartTime(pid_t pid) { return ::plat::ProcessStartTime(pid).value_or(0); }
 
 uint64_t MonotonicMs() {
   timespec ts{};

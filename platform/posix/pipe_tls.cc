@@ -104,7 +104,11 @@ std::string Fingerprint(X509* cert) {
 
 // Makes the key and a self-signed certificate named after the computer.
 bool MakeServerCertificate(const Settings& s, std::string* err) {
+  // OpenSSL's EVP_EC_gen macro casts its curve name's const away.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-qual"
   EVP_PKEY* key = EVP_EC_gen("P-256");
+#pragma GCC diagnostic pop
   X509* x = X509_new();
   bool ok = key && x;
   if (ok) {

@@ -1,7 +1,9 @@
 #include "platform/process.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -298,6 +301,55 @@ std::string ModuleBaseName() {
   std::string base = f.substr(f.find_last_of('/') + 1);
   size_t dot = base.find_last_of('.');
   return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+int CurrentProcessId() { return static_cast<int>(getpid()); }
+
+std::optional<uint64_t> ProcessStartTime(int pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  std::FILE* f = std::fopen(path, "re");
+  if (!f) {
+    if (errno == ENOENT || errno == ESRCH) return uint64_t{0};
+    return std::nullopt;
+  }
+  char buf[1024];
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = '\0';
+  // The command name (field 2) may hold spaces and parentheses: fields resume after the last ')'.
+  const char* p = std::strrchr(buf, ')');
+  char state = 0;
+  unsigned long long start = 0;
+  if (!p || std::sscanf(p + 1, " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu",
+                        &state, &start) != 2) {
+    return std::nullopt;
+  }
+  // A zombie has ended; only its exit status is left for its parent.
+  return state == 'Z' || state == 'X' || state == 'x' ? 0 : start;
+}
+
+bool ProcessMayRun(int pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
+bool OwnProcessRuns(int pid) { return kill(pid, 0) == 0; }
+
+bool ThreadMayRun(int pid, uint32_t tid) {
+  return syscall(SYS_tgkill, pid, static_cast<pid_t>(tid), 0) == 0 || errno != ESRCH;
+}
+
+void OnForkInChild(void (*fn)()) { pthread_atfork(nullptr, nullptr, fn); }
+
+void AppendToFileRaw(const char* path, const char* data, size_t size) {
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  ssize_t w = write(fd, data, size);
+  (void)w;
+  close(fd);
+}
+
+void WriteToStderrRaw(const char* data, size_t size) {
+  ssize_t w = write(2, data, size);
+  (void)w;
 }
 
 namespace {

@@ -238,7 +238,8 @@ void Bus::LinkGone(int link) {
 bool Bus::Write(int address, std::string_view bytes, bool eoi, uint32_t timeoutMs) {
   Lock lock(mu_);
   if (!Present(address) || transfer_) return false;
-  Transfer& t = transfer_.emplace();
+  transfer_ = Transfer{};
+  Transfer& t = *transfer_;
   for (size_t i = 0; i < bytes.size(); ++i) t.bytes.push_back({bytes[i], eoi && i + 1 == bytes.size()});
   changed_.notify_all();
   Deadline deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -255,7 +256,8 @@ ControllerRead Bus::Read(int address, int endByte, uint32_t timeoutMs) {
   ControllerRead out;
   out.timedOut = true;
   if (!Present(address) || transfer_) return out;
-  Transfer& t = transfer_.emplace();
+  transfer_ = Transfer{};
+  Transfer& t = *transfer_;
   t.toBoard = false;
   changed_.notify_all();
   Deadline deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -76,14 +76,21 @@ class LinuxGpibLibrary : public ThreadStatusLibrary {
         return;
       }
       std::string missing;
-      bool all = Find(h, "ibfind", &calls_.ibfind, &missing) & Find(h, "ibrsc", &calls_.ibrsc, &missing) &
-                 Find(h, "ibask", &calls_.ibask, &missing) & Find(h, "ibonl", &calls_.ibonl, &missing) &
-                 Find(h, "ibconfig", &calls_.ibconfig, &missing) & Find(h, "ibwait", &calls_.ibwait, &missing) &
-                 Find(h, "ibeos", &calls_.ibeos, &missing) & Find(h, "ibrd", &calls_.ibrd, &missing) &
-                 Find(h, "ibwrt", &calls_.ibwrt, &missing) &
-                 Find(h, "ThreadIbsta", &calls_.ThreadIbsta, &missing) &
-                 Find(h, "ThreadIberr", &calls_.ThreadIberr, &missing) &
-                 Find(h, "ThreadIbcntl", &calls_.ThreadIbcntl, &missing);
+      // Every call is looked for, so that the message names all the missing ones.
+      bool all = true;
+      auto need = [&](const char* name, auto* slot) { all = Find(h, name, slot, &missing) && all; };
+      need("ibfind", &calls_.ibfind);
+      need("ibrsc", &calls_.ibrsc);
+      need("ibask", &calls_.ibask);
+      need("ibonl", &calls_.ibonl);
+      need("ibconfig", &calls_.ibconfig);
+      need("ibwait", &calls_.ibwait);
+      need("ibeos", &calls_.ibeos);
+      need("ibrd", &calls_.ibrd);
+      need("ibwrt", &calls_.ibwrt);
+      need("ThreadIbsta", &calls_.ThreadIbsta);
+      need("ThreadIberr", &calls_.ThreadIberr);
+      need("ThreadIbcntl", &calls_.ThreadIbcntl);
       if (!all) {
         TellProblem(file_ + " is not a usable linux-gpib library (no " + missing + "): no board");
         dlclose(h);
