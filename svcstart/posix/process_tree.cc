@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
 #include "platform/windows_x11.h"
 #include "svcstart/system_services.h"
 
@@ -52,14 +53,6 @@ std::set<pid_t> Tree(pid_t root) {
   return tree;
 }
 
-bool Alive(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(f, stat)) return false;
-  size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
 }  // namespace
 
 bool WaitTreeIdle(pid_t pid, uint32_t timeoutMs) {
@@ -71,7 +64,7 @@ bool WaitTreeIdle(pid_t pid, uint32_t timeoutMs) {
       for (const plat::TopWindow& w : windows)
         if (w.visible && tree.count(w.pid)) return true;
     }
-    if (!Alive(pid) || std::chrono::steady_clock::now() >= until) return false;
+    if (plat::ProcessStartTime(pid) == 0u || std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
