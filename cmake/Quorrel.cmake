@@ -23,8 +23,14 @@ function(qr_tests name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE QR_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
                                              QR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # Label "unit" for the tests beside their code, "e2e" for tests/ (ctest -L unit).
+  set(kind unit)
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/tests/" at)
+  if(at EQUAL 0)
+    set(kind e2e)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 LABELS ${kind})
 endfunction()
 
 # qr_program(Name SOURCES src... [DEPS lib...] DESCRIPTION text): a deliverable. The build writes

@@ -89,6 +89,16 @@ bool TouchFile(std::string_view path);
 // target exists and failIfExists is set, or the target is read-only. The target is written
 // aside and renamed into place, so readers never see half a file.
 bool CopyFile(std::string_view from, std::string_view to, bool failIfExists = false);
+// The same, and the copy is on disk (synced) before it takes the target's name, so that a crash
+// or a full disk leaves the old target or the whole new one.
+bool CopyFileSynced(std::string_view from, std::string_view to);
+
+// What a path names, symbolic links not followed (kLink for a link, whatever it points to).
+enum class EntryKind { kMissing, kFile, kFolder, kLink, kOther };
+EntryKind GetEntryKind(std::string_view path);
+
+// The absolute path with every link, "." and ".." resolved; nullopt when it names nothing.
+std::optional<std::string> RealPath(std::string_view path);
 
 // The whole file; nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFile(std::string_view path);

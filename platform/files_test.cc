@@ -127,6 +127,26 @@ TEST(FilesTest, CopyOverwritesAndKeepsTimeAndPermissions) {
   EXPECT_EQ(Names(FindFiles(d / "*")), (std::vector<std::string>{"dst.ini", "src.ini"}));
 }
 
+TEST(FilesTest, SyncedCopyKeepsTimeAndNamesEntriesWithoutFollowingLinks) {
+  TempDir d;
+  std::string src = d.Write("src.ini", "synced");
+  FileTime t = FileTimeFromUnix(1600000000, 500);
+  ASSERT_TRUE(SetLastWriteTime(src, t));
+  ASSERT_TRUE(CopyFileSynced(src, d / "dst.ini"));
+  EXPECT_EQ(ReadBytes(d / "dst.ini"), "synced");
+  EXPECT_EQ(GetFileInfo(d / "dst.ini")->lastWriteTime, t);
+  EXPECT_FALSE(CopyFileSynced(src, d / "nofolder/dst.ini"));
+  ASSERT_EQ(symlink(src.c_str(), (d / "link").c_str()), 0);
+  ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(GetEntryKind(src), EntryKind::kFile);
+  EXPECT_EQ(GetEntryKind(d.path()), EntryKind::kFolder);
+  EXPECT_EQ(GetEntryKind(d / "link"), EntryKind::kLink);
+  EXPECT_EQ(GetEntryKind(d / "fifo"), EntryKind::kOther);
+  EXPECT_EQ(GetEntryKind(d / "absent"), EntryKind::kMissing);
+  EXPECT_EQ(RealPath(d / "link"), RealPath(src));
+  EXPECT_EQ(RealPath(d / "absent"), std::nullopt);
+}
+
 TEST(FilesTest, CreateDirectoryMakesOneLevel) {
   TempDir d;
   EXPECT_TRUE(CreateDirectory(d / "one"));

@@ -98,6 +98,8 @@ void OnForkInChild(void (*fn)());
 // (made owner-only when missing), and writes them on standard error.
 void AppendToFileRaw(const char* path, const char* data, size_t size);
 void WriteToStderrRaw(const char* data, size_t size);
+// True when the standard output is a terminal (a user watches it).
+bool StandardOutputIsTerminal();
 
 // The stop requests a program run from a terminal or a service manager gets (Ctrl-C, SIGTERM,
 // SIGHUP), taken as a state it waits on instead of a handler. Make it before any thread

@@ -325,11 +325,30 @@ Bound* Of(void* p) { return static_cast<Bound*>(p); }
 
 void OnClick(Fl_Widget*, void* p) { Of(p)->d->Click(Of(p)->Id()); }
 
+// A multi-line edit holds its line breaks as CR LF, as the programs write them; FLTK breaks lines
+// at LF alone and would draw each CR.
+std::string ShownLines(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+std::string HeldLines(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '\n') out += '\r';
+    out += ch;
+  }
+  return out;
+}
+
 void OnText(Fl_Widget* w, void* p) {
   Bound* b = Of(p);
   std::string clean;
   for (char ch : plat::Utf8ToCp1252(static_cast<Fl_Input*>(w)->value()))
     if (!(b->State().def.style & style::Number) || std::isdigit(static_cast<unsigned char>(ch))) clean += ch;
+  if (b->State().def.style & style::MultiLine) clean = HeldLines(clean);
   b->d->TextEdited(b->Id(), clean);
 }
 
@@ -409,7 +428,7 @@ void Update(Dialog& d, int index) {
     case Kind::Edit: {
       auto* in = dynamic_cast<Fl_Input*>(w);
       if (!in) break;  // drawn by us
-      std::string t = plat::Cp1252ToUtf8(s.text);
+      std::string t = plat::Cp1252ToUtf8(s.def.style & style::MultiLine ? ShownLines(s.text) : s.text);
       if (t != in->value()) in->value(t.c_str());
       in->textfont(w->labelfont());
       in->textsize(w->labelsize());

@@ -1,32 +1,24 @@
 #include "ui/resources.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 
+#include "platform/shared_library.h"
 #include "ui/message_box.h"
 
 namespace ui {
 
 std::unique_ptr<ResourceModule> ResourceModule::Load(std::string_view path, std::string* error) {
-  std::string p(path);
-  // dlopen would search the library path for a bare name; a resource library is a file.
-  if (p.find('/') == std::string::npos) p = "./" + p;
-  void* h = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!h) {
-    if (error) *error = dlerror();
-    return nullptr;
-  }
+  std::unique_ptr<plat::SharedLibrary> library = plat::SharedLibrary::Load(path, error);
+  if (!library) return nullptr;
   using Fill = void (*)(ResourceSet&);
-  auto fill = reinterpret_cast<Fill>(dlsym(h, "QrFillResources"));
+  auto fill = reinterpret_cast<Fill>(library->Symbol("QrFillResources"));
   if (!fill) {
-    if (error) *error = p + ": not a resource library";
-    dlclose(h);
+    if (error) *error = std::string(path) + ": not a resource library";
     return nullptr;
   }
   std::unique_ptr<ResourceModule> m(new ResourceModule);
   m->path_ = std::string(path);
-  m->handle_ = h;
+  m->library_ = std::move(library);
   fill(m->set_);
   return m;
 }

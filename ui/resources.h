@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shared_library.h"
 #include "ui/dialog_template.h"
 
 namespace ui {
@@ -73,9 +74,10 @@ class ResourceModule {
  private:
   friend ResourceModule& AppModule();
   ResourceModule() = default;
+  // First, so that it is let go last: what the library filled in may point into it.
+  std::unique_ptr<plat::SharedLibrary> library_;
   ResourceSet set_;
   std::string path_;
-  void* handle_ = nullptr;
 };
 
 // The program's own resources (its bitmaps, icons and built-in templates), filled at start.

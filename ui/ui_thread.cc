@@ -1,6 +1,4 @@
 // The one UI thread of the process and the choice of backend.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/process.h"
 #include "ui/backend.h"
 
 namespace ui {
@@ -101,14 +100,7 @@ void LogUi(std::string_view line) {
   std::string l(line);
   l += '\n';
   std::fwrite(l.data(), 1, l.size(), stderr);
-  if (const char* path = std::getenv("QR_UI_LOG")) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ssize_t n = write(fd, l.data(), l.size());
-      (void)n;
-      close(fd);
-    }
-  }
+  if (const char* path = std::getenv("QR_UI_LOG")) plat::AppendToFileRaw(path, l.data(), l.size());
 }
 
 }  // namespace ui

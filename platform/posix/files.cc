@@ -285,7 +285,9 @@ bool TouchFile(std::string_view path) {
   return ok;
 }
 
-bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
+namespace {
+
+bool CopyFileImpl(std::string_view from, std::string_view to, bool failIfExists, bool sync) {
   std::string src = NativePath(from), dst = NativePath(to);
   int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
@@ -298,10 +300,37 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   ok = ok && ReplaceFile(dst, [&](int out) {
          timespec times[2] = {ss.st_atim, ss.st_mtim};
          return CopyContents(in, out) && fchmod(out, ss.st_mode & 07777) == 0 &&
-                futimens(out, times) == 0;
+                futimens(out, times) == 0 && (!sync || fsync(out) == 0);
        });
   close(in);
   return ok;
+}
+
+}  // namespace
+
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
+  return CopyFileImpl(from, to, failIfExists, false);
+}
+
+bool CopyFileSynced(std::string_view from, std::string_view to) {
+  return CopyFileImpl(from, to, false, true);
+}
+
+EntryKind GetEntryKind(std::string_view path) {
+  struct stat st {};
+  if (lstat(NativePath(path).c_str(), &st) != 0) return EntryKind::kMissing;
+  if (S_ISLNK(st.st_mode)) return EntryKind::kLink;
+  if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
+  return EntryKind::kOther;
+}
+
+std::optional<std::string> RealPath(std::string_view path) {
+  char* real = realpath(NativePath(path).c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string out = real;
+  std::free(real);
+  return out;
 }
 
 std::optional<std::string> ReadWholeFile(std::string_view path) {

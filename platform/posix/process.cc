@@ -352,6 +352,8 @@ void WriteToStderrRaw(const char* data, size_t size) {
   (void)w;
 }
 
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 namespace {
 
 sigset_t StopSignals() {

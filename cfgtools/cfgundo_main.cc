@@ -1,0 +1,3 @@
+#include "cfgtools/programs.h"
+
+int main(int argc, char** argv) { return cfgtools::RunCfgundo(argc, argv); }
