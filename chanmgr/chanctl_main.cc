@@ -31,7 +31,9 @@ constexpr char kUsage[] =
     "  set NAME VALUE            write a number or a text (by the variable's type)\n"
     "  set NAME VALUE --ramp TARGET SECONDS\n"
     "                            ramp a number from VALUE to TARGET\n"
-    "  create NAME num|onoff|text  a variable of the manager's own (stays until removed)\n"
+    "  create NAME num|onoff|text [shared]\n"
+    "                            a variable of the manager's own (stays until removed);\n"
+    "                            shared: the gateway client writes it through from the remote PC\n"
     "  watch NAME...             a line per change, with a time stamp, until interrupted\n"
     "  param NAME TEXT           post parameters to the variable's driver\n"
     "  remove NAME               make the variable go away\n"
@@ -210,8 +212,11 @@ int Set(const std::vector<std::string>& a) {
 }
 
 int Create(const std::vector<std::string>& a) {
-  if (a.size() != 2 || !TypeFromName(a[1])) return Usage("create takes NAME num|onoff|text");
+  bool shared = a.size() == 3 && a[2] == "shared";
+  if ((a.size() != 2 && !shared) || !TypeFromName(a[1]))
+    return Usage("create takes NAME num|onoff|text [shared]");
   int i = CreateManagedV(Cp(a[0]).c_str(), TypeFromName(a[1]));
+  if (i >= 0 && shared) SetFlagsVoie(i, 1);
   switch (i) {
     case kErrExists: return Refused(a[0] + ": the name is taken");
     case kErrBadName: return Usage((a[0] + ": a name has 1 to 24 characters").c_str());

@@ -383,3 +383,7 @@ bool GetVarInfo(int index, VarInfo* out);
 
 // Path of the journal file ("" without table).
 const char* GetJournalPath();
+
+// Why this process cannot use the instance's table, for messages ("" when it can): no manager
+// runs, or the table is another user's, or shared with a group this process is not in.
+const char* GetTableProblem();

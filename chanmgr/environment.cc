@@ -5,6 +5,9 @@
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/lock.h"
 #include "chanmgr/settings.h"
+#include "chanmgr/table.h"
+#include "platform/instance.h"
+#include "platform/shared_memory.h"
 
 using namespace chanmgr;
 
@@ -62,4 +65,13 @@ VarRecord* GetPtrVar() {
 const char* GetJournalPath() {
   Table* t = Current();
   return t ? t->header->settings.journal : "";
+}
+
+const char* GetTableProblem() {
+  static thread_local std::string text;
+  text.clear();
+  if (Current()) return "";
+  text = plat::SharedMemoryProblem(TableObjectName());
+  if (text.empty()) text = "no variable manager runs for the instance " + plat::InstanceName();
+  return text.c_str();
 }

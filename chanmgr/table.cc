@@ -1,6 +1,5 @@
 #include "chanmgr/table.h"
 
-
 #include <mutex>
 #include <new>
 #include <vector>
@@ -66,10 +65,11 @@ Table* AttachSlow() {
   if (!map) return nullptr;
   auto* h = static_cast<Header*>(map.addr);
   // A table whose manager was killed is left behind: the next manager replaces it. A manager pid
-  // that answers EPERM is another user's process, not our manager.
+  // that answers EPERM is another user's process, not our manager (unless the table is another
+  // member's of the instance group, and the pid that member's).
   bool good = h->magic == kMagic && h->version == kLayoutVersion && h->totalSize == map.size &&
               h->state.load(std::memory_order_acquire) == uint32_t(TableState::Ready) &&
-              plat::OwnProcessRuns(h->managerPid);
+              plat::MakerRuns(map, h->managerPid);
   if (!good) {
     plat::UnmapSharedMemory(map);
     return nullptr;

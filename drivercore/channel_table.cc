@@ -1,11 +1,11 @@
 #include "drivercore/channel_table.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <bitset>
 
 #include "chanmgr/chanmgr.h"
+#include "platform/codepage.h"
 
 namespace drv {
 namespace {
@@ -16,7 +16,7 @@ bool Selected(const std::string& name, const std::vector<std::string>& onlyList)
   if (name.empty()) return false;
   if (onlyList.empty()) return true;
   return std::any_of(onlyList.begin(), onlyList.end(),
-                     [&](const std::string& n) { return strcasecmp(n.c_str(), name.c_str()) == 0; });
+                     [&](const std::string& n) { return plat::Cp1252EqualNoCase(n, name); });
 }
 
 }  // namespace

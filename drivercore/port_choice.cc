@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "drivercore/port_open.h"
+#include "platform/text.h"
 
 namespace drv {
 
@@ -10,10 +11,8 @@ namespace drv {
 namespace {
 
 bool IsBarePort(std::string_view p) {
-  return p.size() > 3 && std::toupper(static_cast<unsigned char>(p[0])) == 'C' &&
-         std::toupper(static_cast<unsigned char>(p[1])) == 'O' &&
-         std::toupper(static_cast<unsigned char>(p[2])) == 'M' &&
-         std::isdigit(static_cast<unsigned char>(p[3])) && p.find(',') == std::string_view::npos;
+  return p.size() > 3 && plat::StartsWithNoCase(p, "COM") && p[3] >= '0' && p[3] <= '9' &&
+         p.find(',') == std::string_view::npos;
 }
 
 std::string PortText(int n, std::string_view settings) { return "COM" + std::to_string(n) + ":" + std::string(settings); }

@@ -19,7 +19,9 @@ const char kServerUsage[] =
     "       Linkserv --remove-user USER\n"
     "       Linkserv --fingerprint        print this server's certificate fingerprint\n"
     "The password is read from the terminal (or one line of standard input). Users, certificate\n"
-    "and settings (pipe.ini) live in %s\n";
+    "and settings (pipe.ini) live in %s\n"
+    "Exit codes: 0 \"CloseAll\" changed; 1 no variable manager (at start or since), another\n"
+    "Linkserv runs, or the pipe cannot be made; 2 bad usage.\n";
 
 const char kClientUsage[] =
     "Usage: Linknet LINKNET=COMPUTER       mirror the variables of COMPUTER on this PC\n"
@@ -28,7 +30,9 @@ const char kClientUsage[] =
     "                                      trust that certificate for COMPUTER (as Linkserv\n"
     "                                      --fingerprint prints it there)\n"
     "The password is read from the terminal (or one line of standard input). Credentials, trusted\n"
-    "certificates and settings (pipe.ini) live in %s\n";
+    "certificates and settings (pipe.ini) live in %s\n"
+    "Exit codes: 0 \"CloseAll\" changed (or nothing to mirror); 1 the link could not be set up,\n"
+    "or the variable manager ended; 10 the link was lost; 2 bad usage.\n";
 
 bool ReadPassword(std::string* out) {
   bool tty = isatty(STDIN_FILENO);

@@ -60,7 +60,7 @@ bool ParseTextValue(const char* text, std::string* out) {
 Connection::Connection(VarTable& table, int instance)
     : table_(table), bit_(uint8_t(1u << instance)), rows_(table.Rows()) {
   snapshot_.assign(size_t(rows_), VarRecord{});
-  reply_.resize(size_t(rows_));
+  reply_.reserve(size_t(rows_));
 }
 
 Reply Connection::Handle(const char* request, size_t size) {
@@ -104,6 +104,7 @@ Reply Connection::Set(const std::string& text) {
 Reply Connection::List() {
   if (!table_.Lock()) return Reply{.tableGone = true};
   size_t n = 0;
+  reply_.resize(size_t(rows_));
   VarRecord* rows = table_.Table();
   for (int i = 0; i < rows_; ++i) {
     if (rows[i].name[0]) reply_[n++] = rows[i];
@@ -116,25 +117,34 @@ Reply Connection::List() {
   return Reply{true, header + '\0', reply_.data(), n * kRecordSize};
 }
 
+// A row whose removed bit is set lost, since this client's last look, the variable it held then
+// (if any); it may hold another one by now. The client learns of the loss under the name it saw
+// and of the new variable as a new one. A row that looks as it did needs no report at all: the
+// variables it held in between came and went unseen, and its bits go with them.
 Reply Connection::Changes() {
   if (!table_.Lock()) return Reply{.tableGone = true};
-  size_t n = 0;
+  reply_.clear();
   VarRecord* rows = table_.Table();
   for (int i = 0; i < rows_; ++i) {
     VarRecord& row = rows[i];
-    VarRecord& seen = snapshot_[size_t(i)];
-    if (std::memcmp(&row, &seen, offsetof(VarRecord, removedBits)) == 0) continue;
-    VarRecord& out = reply_[n++];
-    out = row;
+    const VarRecord& seen = snapshot_[size_t(i)];
     bool removed = row.removedBits & bit_, renamed = row.renamedBits & bit_;
-    if (removed) std::memcpy(out.name, seen.name, sizeof out.name);
-    out.transportFlags = uint8_t((removed ? kFlagRemoved : 0) | (renamed ? kFlagRenamed : 0));
     row.removedBits &= uint8_t(~bit_);
     row.renamedBits &= uint8_t(~bit_);
+    if (std::memcmp(&row, &seen, offsetof(VarRecord, removedBits)) == 0) continue;
+    if (removed && seen.name[0]) {
+      VarRecord& gone = reply_.emplace_back(row.name[0] ? VarRecord{} : row);
+      std::memcpy(gone.name, seen.name, sizeof gone.name);
+      gone.transportFlags = kFlagRemoved;
+      if (!row.name[0]) continue;
+    }
+    VarRecord& out = reply_.emplace_back(row);
+    out.transportFlags = renamed ? kFlagRenamed : 0;
   }
   std::memcpy(snapshot_.data(), rows, size_t(rows_) * kRecordSize);
   table_.Unlock();
-  return Reply{true, "R_" + std::to_string(n) + '\0', reply_.data(), n * kRecordSize};
+  return Reply{true, "R_" + std::to_string(reply_.size()) + '\0', reply_.data(),
+               reply_.size() * kRecordSize};
 }
 
 }  // namespace gateway

@@ -158,6 +158,35 @@ TEST_F(SessionTest, RemovalIsReportedOncePerConnectionUnderTheNameItLastSaw) {
   EXPECT_EQ(table.Row(3).removedBits, 0x1E);  // the other instances' bits stay
 }
 
+// A row goes back into use while its removed bits are still set: once the table has gone round,
+// a variable created and removed between two polls leaves them, and so does one removed just
+// before another takes its row.
+TEST_F(SessionTest, AReusedRowIsReportedAsWhatItHolds) {
+  Connection c(table, 0);
+  Ask(c, "__");
+  table.Put(7, "Passager", 2, 1.0f);  // created and removed between two polls: nothing to say
+  table.Remove(7);
+  EXPECT_EQ(Header(Ask(c, "R_")), "R_0");
+  table.Put(7, "Nouvelle", 2, 4.0f);
+  Reply r = Ask(c, "R_");
+  ASSERT_EQ(Header(r), "R_1");
+  EXPECT_STREQ(Records(r)[0].name, "Nouvelle");
+  EXPECT_EQ(Records(r)[0].transportFlags, 0);
+
+  table.Remove(3);  // the variable this client saw goes, another takes its row before the poll
+  table.Put(3, "Autre", 1, 0.0f);
+  r = Ask(c, "R_");
+  ASSERT_EQ(Header(r), "R_2");
+  std::vector<VarRecord> recs = Records(r);
+  EXPECT_STREQ(recs[0].name, "Marche_Arret");
+  EXPECT_EQ(recs[0].transportFlags, gateway::kFlagRemoved);
+  EXPECT_STREQ(recs[1].name, "Autre");
+  EXPECT_EQ(recs[1].transportFlags, 0);
+  EXPECT_EQ(Header(Ask(c, "R_")), "R_0");
+  EXPECT_EQ(table.Row(3).removedBits & 1, 0);
+  EXPECT_EQ(table.Row(7).removedBits & 1, 0);
+}
+
 TEST_F(SessionTest, RenameCarriesTheFormerNameAndAListClearsPendingBits) {
   Connection a(table, 0), b(table, 1);
   Ask(a, "__");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/text.h"
 
 namespace plat {
 namespace {
@@ -16,15 +17,7 @@ std::string_view SkipBlanks(std::string_view s) {
   return s;
 }
 
-std::string_view Trim(std::string_view s) {
-  s = SkipBlanks(s);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && Cp1252EqualNoCase(s.substr(0, prefix.size()), prefix);
-}
 
 // A decimal number of 32 bits at most.
 std::optional<uint32_t> ParseNumber(std::string_view s) {
@@ -101,7 +94,7 @@ std::vector<std::string_view> Split(std::string_view s, char sep) {
 // Assigns the parsed value of a short-form field when it is not empty; false when it does not parse.
 template <typename T, typename Parser>
 bool Field(std::string_view f, Parser parse, T* out) {
-  f = Trim(f);
+  f = TrimBlanks(f);
   if (f.empty()) return true;
   auto v = parse(f);
   if (!v) return false;
@@ -137,7 +130,7 @@ bool ApplyRetry(std::string_view retry, Dcb* d) {
 // are allowed. The form always sets the flow control: none, unless the retry field asks for it.
 bool ParseShort(std::string_view s, Dcb* d) {
   auto f = Split(s, ',');
-  if (f.size() > 5 || Trim(f[0]).empty()) return false;
+  if (f.size() > 5 || TrimBlanks(f[0]).empty()) return false;
   if (!Field(f[0], ParseBaud, &d->baudRate)) return false;
   if (f.size() > 1 && !Field(f[1], ParseParity, &d->parity)) return false;
   if (f.size() > 2 && !Field(f[2], ParseDataBits, &d->byteSize)) return false;
@@ -145,7 +138,7 @@ bool ParseShort(std::string_view s, Dcb* d) {
   d->outX = d->inX = d->outxCtsFlow = d->outxDsrFlow = false;
   d->dtrControl = DtrControl::Enable;
   d->rtsControl = RtsControl::Enable;
-  return f.size() <= 4 || ApplyRetry(Trim(f[4]), d);
+  return f.size() <= 4 || ApplyRetry(TrimBlanks(f[4]), d);
 }
 
 template <typename T, typename Parser>

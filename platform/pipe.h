@@ -15,7 +15,9 @@
 // that does not finish the log-on within LogonTimeoutMs is cut off; a failed log-on is answered
 // only after FailDelayMs, and a peer address with MaxFailures failures within FailWindowSec is
 // cut off at once for the rest of that window. One peer address may be logging on over at most
-// four connections at once.
+// four connections at once, 32 in all, of which addresses that never logged on (the others are
+// kept in <config>/pipe_known_peers) hold at most 24: silent connections from a few addresses
+// keep no known client out.
 //
 // Server identity. The server makes its own certificate (<config>/pipe_server.crt and its key,
 // mode 0600) on its first start. The client pins the certificate's SHA-256 fingerprint per computer

@@ -396,6 +396,33 @@ TEST_F(PipeTest, SilentPeersOfOneAddressDoNotLockOthersOutOfTheLogOn) {
   for (int fd : silent) close(fd);
 }
 
+// Silent connections from a few addresses, each at its per-address cap, would fill every log-on
+// slot; an address that logged on before still gets through.
+TEST_F(PipeTest, ASilentFloodFromAFewAddressesDoesNotLockOutAKnownClient) {
+  logonTimeoutMs_ = 60000;  // the silent peers stay for the whole test
+  WriteIni("");
+  AddUser();
+  std::string err;
+  ASSERT_TRUE(plat::AddPipeCredential("labuser7", "s3cret-Pass", &err));
+  {
+    Served before(Serve(), 1);  // the address is remembered beyond the server's restart
+    Pipe first = plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE");
+    ASSERT_TRUE(first.Valid()) << int(first.LastError());
+    EXPECT_EQ(Transact(first, "known"), "known");
+  }
+  Served s(Serve(), 1);
+  std::vector<int> silent;
+  for (int a = 1; a <= 8; ++a) {
+    std::vector<int> more = SilentConnections(port_, ("127.0.1." + std::to_string(a)).c_str(), 4);
+    silent.insert(silent.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(silent.size(), 32u);
+  Pipe p = plat::OpenPipe("\\\\PCA\\pipe\\TESTPIPE");
+  EXPECT_TRUE(p.Valid()) << int(p.LastError());
+  EXPECT_EQ(Transact(p, "served"), "served");
+  for (int fd : silent) close(fd);
+}
+
 TEST_F(PipeTest, FailedLogonsFromOneAddressAreRateLimited) {
   WriteIni("MaxFailures=2\nFailWindowSec=60\n");
   AddUser();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/codepage.h"
+#include "platform/text.h"
 
 namespace plat::profile_text {
 namespace {
@@ -20,27 +21,22 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 Line Classify(std::string_view text, size_t begin, size_t end, size_t next) {
   Line l{begin, end, next};
-  std::string_view t = Trim(text.substr(begin, end - begin));
+  std::string_view t = TrimBlanks(text.substr(begin, end - begin));
   if (t.empty() || t[0] == ';') return l;
   size_t close = t.find(']');
   if (t[0] == '[' && close != std::string_view::npos) {
     l.kind = Kind::Section;
-    l.name = Trim(t.substr(1, close - 1));
+    l.name = TrimBlanks(t.substr(1, close - 1));
     return l;
   }
   std::string_view raw = text.substr(begin, end - begin);
   size_t eq = raw.find('=');
-  if (eq == std::string_view::npos || Trim(raw.substr(0, eq)).empty()) return l;
+  if (eq == std::string_view::npos || TrimBlanks(raw.substr(0, eq)).empty()) return l;
   l.kind = Kind::Key;
-  l.name = Trim(raw.substr(0, eq));
+  l.name = TrimBlanks(raw.substr(0, eq));
   l.valueBegin = begin + eq + 1;
   return l;
 }
@@ -95,7 +91,7 @@ std::string Folded(std::string_view s) {
 }
 
 std::string Unquote(std::string_view v) {
-  v = Trim(v);
+  v = TrimBlanks(v);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
     v = v.substr(1, v.size() - 2);
   }
@@ -113,7 +109,7 @@ bool Writable(std::string_view section, std::string_view key, std::optional<std:
 }  // namespace
 
 int LeadingInt(std::string_view value, int def) {
-  value = Trim(value);
+  value = TrimBlanks(value);
   if (value.empty()) return def;
   size_t i = 0;
   bool negative = value[0] == '-';
@@ -141,22 +137,22 @@ Index::Index(std::string_view text) {
 }
 
 std::optional<std::string> Index::Lookup(std::string_view section, std::string_view key) const {
-  auto s = sections_.find(Folded(Trim(section)));
+  auto s = sections_.find(Folded(TrimBlanks(section)));
   if (s == sections_.end()) return std::nullopt;
-  auto k = s->second.values.find(Folded(Trim(key)));
+  auto k = s->second.values.find(Folded(TrimBlanks(key)));
   if (k == s->second.values.end()) return std::nullopt;
   return k->second;
 }
 
 std::vector<std::string> Index::Keys(std::string_view section) const {
-  auto s = sections_.find(Folded(Trim(section)));
+  auto s = sections_.find(Folded(TrimBlanks(section)));
   return s == sections_.end() ? std::vector<std::string>{} : s->second.keyNames;
 }
 
 std::optional<std::string> SetKey(std::string_view text, std::string_view section,
                                   std::string_view key, std::optional<std::string_view> value) {
-  section = Trim(section);
-  key = Trim(key);
+  section = TrimBlanks(section);
+  key = TrimBlanks(key);
   if (!Writable(section, key, value)) return std::nullopt;
   std::string_view br = LineBreak(text);
   auto lines = Parse(text);
@@ -192,7 +188,7 @@ std::optional<std::string> SetKey(std::string_view text, std::string_view sectio
 }
 
 std::string DeleteSection(std::string_view text, std::string_view section) {
-  section = Trim(section);
+  section = TrimBlanks(section);
   auto lines = Parse(text);
   std::string out(text);
   for (size_t i = lines.size(); i-- > 0;) {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/text.h"
+
 namespace plat {
 namespace {
 
@@ -16,9 +18,7 @@ int PortDigits(std::string_view digits, int maxDigits) {
 }
 
 bool StartsWithCom(std::string_view s) {
-  return s.size() > 3 && std::toupper(static_cast<unsigned char>(s[0])) == 'C' &&
-         std::toupper(static_cast<unsigned char>(s[1])) == 'O' &&
-         std::toupper(static_cast<unsigned char>(s[2])) == 'M';
+  return s.size() > 3 && StartsWithNoCase(s, "COM");
 }
 
 uint32_t Delta(uint32_t now, uint32_t before) { return now - before; }

@@ -24,8 +24,9 @@ class GatewayConnection : public Connection {
 
 class GatewayNet : public Network {
  public:
-  std::unique_ptr<Connection> Open(const std::string& computer) override {
+  std::unique_ptr<Connection> Open(const std::string& computer, plat::PipeError* error) override {
     plat::Pipe pipe = gateway::OpenGatewayPipe(computer);
+    *error = pipe.LastError();
     if (!pipe.Valid()) return nullptr;
     return std::make_unique<GatewayConnection>(std::move(pipe));
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chanmgr/chanmgr.h"
+#include "platform/pipe.h"
 
 namespace supervisor {
 
@@ -26,8 +27,9 @@ class Network {
  public:
   virtual ~Network() = default;
   // Logs on to the computer with the credential pairs and opens its gateway pipe; null when
-  // either fails.
-  virtual std::unique_ptr<Connection> Open(const std::string& computer) = 0;
+  // either fails, *error then saying why (LogonFailure, TrustFailure, FileNotFound...).
+  virtual std::unique_ptr<Connection> Open(const std::string& computer,
+                                           plat::PipeError* error) = 0;
 };
 
 // The real network: the gateway transport (its log-on tries the credential pairs in order).

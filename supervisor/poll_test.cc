@@ -110,6 +110,39 @@ TEST_F(StaticTest, FailedPollsRecoverWhenTheReopenedPipeAnswers) {
   EXPECT_GE(SearchV("CH01.Temper_V"), 0);
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(StaticTest, WhyAnEquipmentCannotBeOpenedIsJournaledOncePerChangeOfCause) {
+  auto pc1 = net_.Add("CH01");
+  pc1->list = EquipmentList();
+  pc1->up = false;
+  pc1->refusal = plat::PipeError::LogonFailure;
+  Make(kStatic2);
+  sv_->ScanNetwork();
+  sv_->ScanNetwork();
+  pc1->refusal = plat::PipeError::TrustFailure;
+  sv_->ScanNetwork();
+  sv_->ScanNetwork();
+  pc1->up = true;
+  sv_->ScanNetwork();
+  ASSERT_TRUE(sv_->Connected(0));
+  pc1->up = false;
+  pc1->refusal = plat::PipeError::LogonFailure;
+  sv_->DisconnectEquipment(0);
+  sv_->ScanNetwork();
+  sv_->ScanNetwork();
+  std::string journal = plat::testing::ReadBytes(instance_.Folder() + "/journal.txt");
+  auto cause = [](plat::PipeError e) { return "cannot connect: " + plat::PipeErrorText(e); };
+  EXPECT_EQ(Count(journal, "CH01: " + cause(plat::PipeError::LogonFailure)), 2u) << journal;
+  EXPECT_EQ(Count(journal, "CH01: " + cause(plat::PipeError::TrustFailure)), 1u) << journal;
+  EXPECT_EQ(Count(journal, "CH01: connected again"), 1u) << journal;
+  EXPECT_EQ(Count(journal, "CH02: " + cause(plat::PipeError::BadNetPath)), 1u) << journal;
+}
+
 TEST_F(StaticTest, TypeMismatchWithAnExistingLocalVariableLeavesTheNameWithoutMirror) {
   auto pc1 = net_.Add("CH01");
   pc1->list = {Record("Temper_V", kTypeNumeric, 3)};

@@ -60,11 +60,12 @@ void Supervisor::ConnectEquipment(const std::string& remoteName, int slot) {
   std::string computer = IsComputer(remoteName) ? remoteName.substr(2) : remoteName;
   // A name from the network goes into paths and command lines: only a plain computer name does.
   if (!ValidComputerName(computer)) {
-    std::fprintf(stderr, "Raredurodav: skipped \"%s\": not a computer name\n", computer.c_str());
+    std::fprintf(stderr, "Raredurodav: skipped \"%s\": not a computer name\n",
+                 plat::Cp1252ToUtf8(computer).c_str());
     return;
   }
   // The transport's log-on tries the credential pairs in order; a failed log-on gives no pipe.
-  std::unique_ptr<Connection> pipe = deps_.network->Open(computer);
+  std::unique_ptr<Connection> pipe = OpenEquipment(computer);
   if (!pipe) return;
   if (slot < 0) {
     AddDynamicSlot(computer, std::move(pipe));
@@ -78,6 +79,33 @@ void Supervisor::ConnectEquipment(const std::string& remoteName, int slot) {
     s->pipe = std::move(pipe);
   }
   if (!settings_.dynamic && s->command >= 0) SetErrorV(s->command, kValid);
+}
+
+// Why an equipment cannot be reached goes into the journal once per change of cause (a refused
+// log-on, a certificate that is not the trusted one...), so that it does not just vanish. The
+// cause is all it says: the transport's errors carry no user name or key.
+std::unique_ptr<Connection> Supervisor::OpenEquipment(const std::string& computer) {
+  plat::PipeError why = plat::PipeError::None;
+  std::unique_ptr<Connection> pipe = deps_.network->Open(computer, &why);
+  if (pipe) why = plat::PipeError::None;
+  {
+    std::lock_guard<std::mutex> lock(openErrorsLock_);
+    auto it = openErrors_.find(computer);
+    plat::PipeError before = it == openErrors_.end() ? plat::PipeError::None : it->second;
+    if (why == before) return pipe;
+    if (why == plat::PipeError::None)
+      openErrors_.erase(it);
+    else
+      openErrors_[computer] = why;
+  }
+  std::string text = "Raredurodav: " + computer + ": ";
+  if (why == plat::PipeError::None)
+    text += "connected again";
+  else
+    text += "cannot connect: " + plat::PipeErrorText(why) + " (error " +
+            std::to_string(int(why)) + ")";
+  AddJournal(why == plat::PipeError::None ? 0 : 1, text.c_str(), why != plat::PipeError::None);
+  return pipe;
 }
 
 int Supervisor::AddDynamicSlot(const std::string& computer, std::unique_ptr<Connection> pipe) {

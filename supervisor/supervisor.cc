@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "chanmgr/chanmgr.h"
+#include "platform/codepage.h"
 #include "platform/locale.h"
 
 namespace supervisor {
@@ -34,7 +35,7 @@ void Supervisor::AddStaticSlot(const StaticEquipment& e) {
   s->IndexNames();
   if (!ValidComputerName(e.pc))
     std::fprintf(stderr, "Raredurodav: equipment \"%s\" is not a computer name; it is never connected\n",
-                 e.pc.c_str());
+                 plat::Cp1252ToUtf8(e.pc).c_str());
   std::lock_guard<std::mutex> lock(tableLock_);
   CreateCommandVariable(*table_.Put(table_.FirstFree(), std::move(s)), true);
 }

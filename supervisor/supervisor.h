@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -102,6 +103,8 @@ class Supervisor {
   void AddStaticSlot(const StaticEquipment& e);
   void CreateCommandVariable(EquipmentSlot& s, bool markDisconnected);
   int AddDynamicSlot(const std::string& computer, std::unique_ptr<Connection> pipe);
+  // Opens the gateway pipe of an equipment; journals why it cannot, once per change of cause.
+  std::unique_ptr<Connection> OpenEquipment(const std::string& computer);
   void EnumerateContainer(const NetResource& container, int depth);
   void ApplyListRecord(int slotNo, EquipmentSlot& s, const VarRecord& r);
   void ApplyChangeRecord(int slotNo, EquipmentSlot& s, const VarRecord& r);
@@ -125,6 +128,8 @@ class Supervisor {
   std::atomic<int> sessionCounter_{0};
   uint32_t ticks_ = 0;
   std::atomic<int> locating_{0};
+  std::mutex openErrorsLock_;
+  std::map<std::string, plat::PipeError> openErrors_;  // computers that could not be opened
 };
 
 }  // namespace supervisor

@@ -36,6 +36,7 @@ inline VarRecord Record(const std::string& name, int type, float value = 0,
 // One equipment's gateway server: its list, the changes its next polls give, what it was sent.
 struct FakeServer {
   bool up = true;
+  plat::PipeError refusal = plat::PipeError::FileNotFound;  // why it cannot be opened while down
   int session = 0;
   std::vector<VarRecord> list;
   std::deque<std::vector<VarRecord>> changes;  // one entry per changes request; empty: "R_0"
@@ -82,9 +83,10 @@ class FakeNetwork : public Network {
     servers[computer] = s;
     return s;
   }
-  std::unique_ptr<Connection> Open(const std::string& computer) override {
+  std::unique_ptr<Connection> Open(const std::string& computer, plat::PipeError* error) override {
     opened.push_back(computer);
     auto it = servers.find(computer);
+    *error = it == servers.end() ? plat::PipeError::BadNetPath : it->second->refusal;
     if (it == servers.end() || !it->second->up) return nullptr;
     return std::make_unique<FakeConnection>(it->second);
   }

@@ -49,7 +49,7 @@ std::unique_ptr<Backend> MakeFltkBackend();  // null when no display can be open
 // The next scripted answer of a window or box, taken out of the script (see headless.h);
 // nullopt when none is left. Any thread.
 std::optional<int> TakeScriptedAnswer();
-// Writes a line to stderr and to $QR_UI_LOG.
+// Writes a line (cp1252) to stderr in UTF-8 and to $QR_UI_LOG as it is.
 void LogUi(std::string_view line);
 
 }  // namespace ui

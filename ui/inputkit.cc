@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "ui/backend.h"
+#include "platform/text.h"
 
 namespace ui {
 namespace {
@@ -99,12 +100,6 @@ Keypad& TheKeypad() {
   return *g_keypad;
 }
 
-std::string_view Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
 
 // One printf conversion for a double and nothing that reads arguments beyond it.
 bool SafeFloatFormat(std::string_view f) {
@@ -247,9 +242,9 @@ std::string TFloatEdit::Format(double v) const {
 }
 
 bool TFloatEdit::Parse(std::string_view text, double* v) const {
-  std::string_view t = Trim(text);
+  std::string_view t = plat::TrimBlanks(text);
   if (!note_.empty() && t.size() >= note_.size() && t.substr(t.size() - note_.size()) == note_)
-    t = Trim(t.substr(0, t.size() - note_.size()));
+    t = plat::TrimBlanks(t.substr(0, t.size() - note_.size()));
   std::string s(t);
   std::replace(s.begin(), s.end(), ',', '.');  // a decimal comma reads as well
   if (s.empty()) return false;
@@ -271,7 +266,7 @@ void TLongEdit::Init(long min, long max) {
 std::string TLongEdit::Format(double v) const { return std::to_string(static_cast<long>(v)); }
 
 bool TLongEdit::Parse(std::string_view text, double* v) const {
-  std::string s(Trim(text));
+  std::string s(plat::TrimBlanks(text));
   if (s.empty()) return false;
   char* end = nullptr;
   errno = 0;
@@ -308,7 +303,7 @@ std::string FormatDuration(long seconds) {
 }
 
 bool ParseDuration(std::string_view text, long* seconds) {
-  std::string_view t = Trim(text);
+  std::string_view t = plat::TrimBlanks(text);
   if (t.empty()) return false;
   long parts[3];
   int n = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/codepage.h"
 #include "platform/process.h"
 #include "ui/backend.h"
 
@@ -99,7 +100,9 @@ void RunOnUi(const std::function<void()>& f) {
 void LogUi(std::string_view line) {
   std::string l(line);
   l += '\n';
-  std::fwrite(l.data(), 1, l.size(), stderr);
+  // The terminal reads UTF-8; the log file keeps the texts' own cp1252.
+  std::string shown = plat::Cp1252ToUtf8(l);
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
   if (const char* path = std::getenv("QR_UI_LOG")) plat::AppendToFileRaw(path, l.data(), l.size());
 }
 

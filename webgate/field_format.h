@@ -5,7 +5,8 @@
 // conversions are accepted: flags ("-+ #0"), a width and a precision of at most two digits each,
 // then one of d i u o x X e E f F g G. A format starting with 'd' is the duration form and one
 // starting with 'D' the date form (the rest of such a format is not used). Anything else is not
-// a format: the template shows the field as it is written.
+// a format: the template shows the field as it is written (unless the variable is a text, which
+// shows its text whatever the format).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -13,3 +13,11 @@ namespace webgate {
 void AppendHtmlSafe(std::string& out, std::string_view text);
 
 }  // namespace webgate
+
+namespace webgate {
+
+// The page with a visible notice (the text made safe) at the start of its body, or at its start
+// when it has no <body> tag: what the operator must know about the page (its values are blank).
+std::string WithNotice(std::string_view page, std::string_view text);
+
+}  // namespace webgate

@@ -12,7 +12,8 @@ Makes (or refreshes) the site folder DIR:
   DIR/web/            document root and the CGI's working folder: the request files data.qrl,
                       setv.qrl and settings.qrl (empty: lighttpd runs Webgate for them and gives it
                       their path as first argument) and www/, the page templates
-  DIR/log/            lighttpd's error log
+  DIR/log/            lighttpd's error log (Webgate's stderr is lighttpd's own: the terminal, or
+                      the system journal when lighttpd -D runs as a service)
   DIR/<NAME>.id       the equipment kind marker, with --marker (any earlier *.id is removed)
 
 Options:
@@ -25,7 +26,10 @@ Options:
   --marker NAME       equipment kind marker file, e.g. Pch200.id, PcChoc.id, Station.id
   --instance NAME     QR_INSTANCE given to Webgate (default: this shell's QR_INSTANCE, if any)
   --runtime-dir DIR   QR_RUNTIME_DIR given to Webgate (default: this shell's, if any)
-  --user NAME         user lighttpd switches to after binding (when started as root)
+  --user NAME         user lighttpd switches to after binding (when started as root), with
+                      that user's own groups (its primary group and those it joined)
+  --group NAME        the instance group (QR_GROUP given to Webgate): the suite runs with
+                      QR_GROUP=NAME and --user is a member, so Webgate may use the table
   -h, --help          this text
 
 lighttpd gives a CGI program none of its own environment, so the instance variables (and TZ,
@@ -37,7 +41,7 @@ die() { echo "lighttpd_site.sh: $*" >&2; exit 2; }
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 site="" port="" webgate="" bind="127.0.0.1" www="$here/../www" marker="" user=""
-instance=${QR_INSTANCE:-} runtime=${QR_RUNTIME_DIR:-}
+instance=${QR_INSTANCE:-} runtime=${QR_RUNTIME_DIR:-} group=${QR_GROUP:-}
 while [ $# -gt 0 ]; do
   case "$1" in
     --site) site=${2:?}; shift 2 ;;
@@ -49,6 +53,7 @@ while [ $# -gt 0 ]; do
     --instance) instance=${2:?}; shift 2 ;;
     --runtime-dir) runtime=${2:?}; shift 2 ;;
     --user) user=${2:?}; shift 2 ;;
+    --group) group=${2:?}; shift 2 ;;
     -h|--help) usage; exit 0 ;;
     *) usage >&2; die "unknown option '$1'" ;;
   esac
@@ -58,6 +63,12 @@ done
 [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || die "--port needs 1-65535"
 [[ "$webgate" = /* ]] && [ -x "$webgate" ] || die "--webgate needs the absolute path of Webgate"
 [ -d "$www" ] || die "no template folder $www"
+if [ -n "$user" ]; then
+  # lighttpd keeps root's groups unless it is given one: name the user's own primary group.
+  user_group=$(id -gn -- "$user" 2>/dev/null) || die "no user '$user'"
+  # The runtime folder is private to its user: Webgate under another user makes its own.
+  runtime=""
+fi
 [[ -z "$marker" || "$marker" =~ ^[A-Za-z0-9_.-]+\.[iI][dD]$ ]] || die "--marker needs a name like Pch200.id"
 
 mkdir -p "$site"
@@ -73,6 +84,8 @@ mkdir -p "$site/web/www" "$site/log" "$site/tmp"
 cp -f "$www"/*.html "$site/web/www/"
 cp -f "$www"/*.css "$site/web/" 2>/dev/null || true
 for request in data setv settings; do : > "$site/web/$request.qrl"; done
+# lighttpd opens its log and upload folders as the user it switched to.
+[ -z "$user" ] || chown "$user:$user_group" "$site/log" "$site/tmp" || die "cannot give $site/log to $user"
 if [ -n "$marker" ]; then
   rm -f "$site"/*.[iI][dD]
   : > "$site/$marker"
@@ -81,6 +94,7 @@ fi
 env_items=()
 [ -n "$instance" ] && env_items+=("$(quoted QR_INSTANCE) => $(quoted "$instance")")
 [ -n "$runtime" ] && env_items+=("$(quoted QR_RUNTIME_DIR) => $(quoted "$runtime")")
+[ -n "$group" ] && env_items+=("$(quoted QR_GROUP) => $(quoted "$group")")
 [ -n "${TZ:-}" ] && env_items+=("$(quoted TZ) => $(quoted "$TZ")")
 env_list=$(IFS=,; echo "${env_items[*]:-}")
 
@@ -93,7 +107,10 @@ env_list=$(IFS=,; echo "${env_items[*]:-}")
   echo "server.errorlog = $(quoted "$site/log/error.log")"
   echo "server.upload-dirs = ($(quoted "$site/tmp"))"
   echo 'server.tag = "Quorrel"'
-  [ -n "$user" ] && echo "server.username = $(quoted "$user")"
+  if [ -n "$user" ]; then
+    echo "server.username = $(quoted "$user")"
+    echo "server.groupname = $(quoted "$user_group")"
+  fi
   echo '# Request names compare without case, as on the Windows servers the pages came from.'
   echo 'server.force-lowercase-filenames = "enable"'
   echo 'index-file.names = ("data.qrl")'

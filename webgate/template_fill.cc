@@ -44,36 +44,34 @@ std::string DateText(VariableSource& vars, float value) {
   return date + " - " + WithoutSeconds(time);
 }
 
-std::string VariableText(VariableSource& vars, const FieldFormat& format, std::string_view name) {
-  int index = vars.Search(name);
-  if (index < 0) return " ";
-  if (vars.Type(index) == kTypeText) {
-    std::string safe;
-    AppendHtmlSafe(safe, vars.ReadText(index, kTextRoom));
-    return safe;
-  }
-  float value = 0;
-  if (vars.ReadNumber(index, &value) != 1) return "-";
-  if (format.kind == FieldFormat::Duration) return FormatDuration(value);
-  if (format.kind == FieldFormat::Date) return DateText(vars, value);
-  return FormatNumber(format, value);
-}
-
-// The value text of a field, or nothing when its format is not one we accept.
+// The value text of a field; nothing when the field's format is not one we accept for the
+// number it would show. A text variable (and the power state) shows its text whatever the
+// format: the format is never used on a text, so even one that is no number conversion is safe.
 std::optional<std::string> FieldText(VariableSource& vars, std::string_view field) {
   size_t colon = field.find(':');
   FieldFormat format = DefaultFieldFormat();
   std::string_view name = field;
   if (colon != std::string_view::npos) {
     format = ParseFieldFormat(field.substr(0, colon));
-    if (format.kind == FieldFormat::Invalid) return std::nullopt;
     name = field.substr(colon + 1);
   }
   if (EqualNoCase(name, "PWRSTATE")) {
     if (auto state = PowerState(vars)) return state;
   }
   if (EqualNoCase(name, "TpsTot_Ecoule")) name = "TpsTot_Ecoul\xE9";
-  return VariableText(vars, format, name);
+  int index = vars.Search(name);
+  if (index >= 0 && vars.Type(index) == kTypeText) {
+    std::string safe;
+    AppendHtmlSafe(safe, vars.ReadText(index, kTextRoom));
+    return safe;
+  }
+  if (format.kind == FieldFormat::Invalid) return std::nullopt;
+  if (index < 0) return " ";
+  float value = 0;
+  if (vars.ReadNumber(index, &value) != 1) return "-";
+  if (format.kind == FieldFormat::Duration) return FormatDuration(value);
+  if (format.kind == FieldFormat::Date) return DateText(vars, value);
+  return FormatNumber(format, value);
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ FakeVariables Chamber() {
       {.name = "SansDate", .value = 0},
       {.name = "SansDateNegatif", .value = -0.0f},
       {.name = "Compteur", .value = 41.6f},
+      {.name = "Titre", .type = 3, .text = "E&1"},
+      {.name = "Vide", .type = 3, .text = ""},
   });
 }
 
@@ -57,10 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"[%%D:SansDate%%]", "[ ]"},
         FillCase{"[%%D:SansDateNegatif%%]", "[ ]"},
         FillCase{"%%i:Compteur%%|%%04x:Compteur%%", "42|002a"},
-        // A text variable shows its text whatever the format asks for.
+        // A text variable shows its text whatever the format asks for, even one that is no
+        // number conversion (the format is never used on a text).
         FillCase{"%%d:Note%%", "A&amp;B &quot;q&quot; caf&#233; &lt;b&gt;x&lt;/b&gt; l&#39;eau"},
-        // Formats that are not a number conversion are shown as written, never used.
-        FillCase{"%%s:Note%%|%%n:Temperature%%", "%%s:Note%%|%%n:Temperature%%"},
+        FillCase{"[%%.1f:Titre%%|%%s:Titre%%|%%-20s:Titre%%|%%n:Titre%%]", "[E&amp;1|E&amp;1|E&amp;1|E&amp;1]"},
+        FillCase{"[%%.1f:Vide%%|%%s:Vide%%]", "[|]"},
+        // Formats that are not a number conversion are shown as written for a number, never used.
+        FillCase{"%%s:Temperature%%|%%n:Temperature%%", "%%s:Temperature%%|%%n:Temperature%%"},
         FillCase{"%%.1f%n:Temperature%%", "%%.1f%n:Temperature%%"},
         FillCase{"%%999f:Temperature%%|%%lf:Temperature%%", "%%999f:Temperature%%|%%lf:Temperature%%"},
         FillCase{"%%:Temperature%%", "%%:Temperature%%"},

@@ -15,8 +15,11 @@
 #include "platform/files.h"
 #include "chanmgr/chanmgr.h"
 #include "webgate/chanmgr_variables.h"
+#include "webgate/html_text.h"
 #include "webgate/page_choice.h"
+#include "webgate/query_string.h"
 #include "webgate/template_fill.h"
+#include "webgate/write_guard.h"
 
 namespace {
 
@@ -24,7 +27,9 @@ constexpr char kHelp[] =
     "Usage: Webgate REQUEST-FILE\n"
     "A CGI program run by the web server for the requests data.qrl (the equipment's data page),\n"
     "settings.qrl (its settings page) and setv.qrl (writes the variables of the query string in\n"
-    "REQUEST_URI, then shows the settings page). Pages are the templates www/<name>.html below the\n"
+    "REQUEST_URI, then shows the settings page; a request that the browser marks as sent by\n"
+    "another site's page other than by following a link (Sec-Fetch-Site/-Mode/-Dest) writes\n"
+    "nothing and is journalled). Pages are the templates www/<name>.html below the\n"
     "working folder; the data page's template follows the marker file ../<kind>.id. Writes the\n"
     "HTTP header and the page on standard output.\n";
 
@@ -48,6 +53,30 @@ std::optional<std::string> ReadTemplate(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// Writes the query's variables, unless the browser says another site's page sent the request in
+// the background: then nothing is written and the journal (and the server's error log) says so.
+void ApplyQueryUnlessForeign() {
+  const char* uri = std::getenv("REQUEST_URI");
+  webgate::FetchMetadata fetch{Env("HTTP_SEC_FETCH_SITE"), Env("HTTP_SEC_FETCH_MODE"),
+                               Env("HTTP_SEC_FETCH_DEST")};
+  if (webgate::MayWrite(fetch)) {
+    webgate::ApplyQueryWrites(uri);
+    return;
+  }
+  std::vector<std::string> names;
+  for (const webgate::QueryWrite& w : webgate::ParseQueryWrites(uri ? uri : "")) {
+    names.push_back(w.name);
+  }
+  if (names.empty()) return;
+  std::string origin = webgate::RequestOrigin(Env("HTTP_ORIGIN"), Env("HTTP_REFERER"));
+  AddJournal(1, webgate::RefusalText(fetch, origin, names).c_str(), true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,14 +88,24 @@ int main(int argc, char** argv) {
   // A request is over in milliseconds: as a module it would leave the manager a sweep each time.
   UseTableWithoutModule();
   webgate::RequestPlan plan = webgate::PlanRequest(request);
-  if (plan.applyQuery) webgate::ApplyQueryWrites(std::getenv("REQUEST_URI"));
   std::string templateName = plan.dataPage ? webgate::DataTemplate(MarkerNames()) : plan.templateName;
+  std::string problem;
+  if (plan.applyQuery || !templateName.empty()) {
+    // Without the table every field is blank: the server's error log and the page say why.
+    problem = GetTableProblem();
+    if (!problem.empty()) {
+      problem = "Webgate cannot read the variable table: " + problem;
+      std::fprintf(stderr, "%s\n", problem.c_str());
+    }
+  }
+  if (plan.applyQuery) ApplyQueryUnlessForeign();
 
   std::string page = "Content-Type: text/html\n\n";
   if (!templateName.empty()) {
     if (std::optional<std::string> text = ReadTemplate(templateName)) {
       webgate::ChanmgrVariables vars;
-      page += webgate::FillTemplate(*text, vars);
+      std::string filled = webgate::FillTemplate(*text, vars);
+      page += problem.empty() ? filled : webgate::WithNotice(filled, problem);
     }
   }
   std::fwrite(page.data(), 1, page.size(), stdout);

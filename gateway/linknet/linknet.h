@@ -12,6 +12,7 @@ namespace linknet {
 constexpr int kExitDone = 0;      // no remote computer, no tick event, or "CloseAll"
 constexpr int kExitNoLink = 1;    // the link could not be set up
 constexpr int kExitLinkLost = 10;
+constexpr int kExitManagerEnded = 1;  // the variable manager ended while the client ran
 
 constexpr int kPollAttempts = 21;
 constexpr uint32_t kRetryPauseMs = 800;
@@ -33,6 +34,7 @@ bool IsCommandName(const char* name);
 
 }  // namespace linknet
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/named_event.h"
@@ -62,6 +64,7 @@ class Client {
   std::string remote_;
   bool french_;
   std::mutex lock_;  // the client lock: one exchange on the pipe at a time
+  std::atomic<bool> failing_{false};  // the error box of a failure is up
   plat::Pipe pipe_;
   uint32_t mainThread_ = 0;
   int closeAll_ = -1, testNetServ_ = -1;

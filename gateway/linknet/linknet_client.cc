@@ -45,6 +45,7 @@ void Client::WriteCloseAll() {
 }
 
 void Client::ShowLinkError(const std::string& text, int code) {
+  failing_ = true;  // the "CloseAll" written below comes back: the failure's code stands
   // Nobody may be there to answer: the installation closes 10 s after the failure anyway.
   std::thread([this] {
     plat::Sleep(kCloseAllDelayMs);
@@ -142,11 +143,14 @@ void Client::PollChanges() {
   plat::SetCurrentThreadPriority(plat::ThreadPriority::Normal);
 }
 
+// The tick event fails once the variable manager has ended: nothing is left to mirror into.
 void Client::PollThread() {
   for (uint64_t ticks = 1;; ++ticks) {
-    if (tick_.Wait() != plat::WaitResult::Signaled) return;
+    if (tick_.Wait() != plat::WaitResult::Signaled) break;
     if (ticks % 2 == 0) PollChanges();
   }
+  SetError("Linknet: the variable manager ended", true);
+  plat::ExitProcess(kExitManagerEnded);
 }
 
 void Client::MessageLoop() {
@@ -154,11 +158,12 @@ void Client::MessageLoop() {
   while (plat::GetMessage(&msg) > 0) {
     if (msg.message != kMsgChange) continue;
     int index = int(msg.wParam);
-    std::lock_guard<std::mutex> lock(lock_);
+    // Before the client lock: the poll thread may hold it through its reconnect attempts.
     if (index == closeAll_) {
-      pipe_.Close();
-      plat::ExitProcess(kExitDone);
+      if (!failing_) plat::ExitProcess(kExitDone);
+      continue;
     }
+    std::lock_guard<std::mutex> lock(lock_);
     std::string request;
     if (gateway::FormatSetRequest(index, &request, 0)) gateway::SendSetRequest(pipe_, request);
   }

@@ -12,9 +12,12 @@
 #include "gateway/admin.h"
 #include "gateway/gateway.h"
 #include "gateway/server_session.h"
-#include "platform/process.h"
 #include "platform/clock.h"
+#include "platform/instance.h"
+#include "platform/named_event.h"
 #include "platform/pipe.h"
+#include "platform/process.h"
+#include "platform/shared_memory.h"
 #include "platform/thread_queue.h"
 
 namespace {
@@ -58,11 +61,49 @@ void ConnectionThread(plat::PipeServer* server, int instance) {
   }
 }
 
+// The manager's tick event fails once the manager has ended: the server then has nothing true to
+// serve, and ends at once so that the pipe is free for the server of the next manager.
+void WatchManager(plat::NamedEvent* tick) {
+  while (tick->Wait() == plat::WaitResult::Signaled) {
+  }
+  SetError("Linkserv: the variable manager ended", true);
+  plat::ExitProcess(1);
+}
+
+void WriteTestNetServ(bool up) {
+  if (int test = OpenV("TestNetServ"); test >= 0) {
+    float v = up ? 1.0f : 0.0f;
+    SetV(test, &v, true, 0, 0);
+    CloseV(test, true);
+  }
+}
+
+[[noreturn]] void PipeNotCreated(const std::string& why) {
+  WriteTestNetServ(false);
+  std::string text = "Linkserv: the gateway pipe cannot be created: " + why;
+  SetErrMess(text.c_str());
+  plat::ExitProcess(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1) return gateway::AdminMain(argc, argv, gateway::AdminRole::Server);
-  gateway::ManagerTable().Rows();  // the table size, read once at start
+  char eventName[64];
+  static plat::NamedEvent tick;
+  if (gateway::ManagerTable().Rows() > 0)  // the table size, read once at start
+    tick = plat::NamedEvent::Open(GetEventString(501, eventName));
+  if (!tick.Valid()) {
+    std::fprintf(stderr, "Linkserv: no variable manager runs for instance \"%s\" (start chanmgrd first)\n",
+                 plat::InstanceName().c_str());
+    plat::ExitProcess(1);
+  }
+  static plat::InstanceSingleton single("Linkserv");
+  if (!single.Held())
+    PipeNotCreated(single.HolderPid() > 0
+                       ? "another Linkserv runs (pid " + std::to_string(single.HolderPid()) + ")"
+                       : single.Error());
+  std::thread(WatchManager, &tick).detach();
   // "CloseAll" is watched from the start, so that a change made while the pipe is being set up
   // (say, right after "TestNetServ" shows the server up) is not missed.
   plat::EnsureMessageQueue();
@@ -77,17 +118,9 @@ int main(int argc, char** argv) {
   std::string path = std::string("\\\\.\\pipe\\") + gateway::kPipeName;
   std::unique_ptr<plat::PipeServer> server =
       plat::PipeServer::Create(path, gateway::kPipeInstances, &err);
-  if (int test = OpenV("TestNetServ"); test >= 0) {
-    float v = server ? 1.0f : 0.0f;
-    SetV(test, &v, true, 0, 0);
-    CloseV(test, true);
-  }
-  if (!server) {
-    std::string text = "Linkserv: the gateway pipe cannot be created: " +
-                       plat::PipeErrorText(err) + " (error " + std::to_string(int(err)) + ")";
-    SetErrMess(text.c_str());
-    plat::ExitProcess(1);
-  }
+  if (!server)
+    PipeNotCreated(plat::PipeErrorText(err) + " (error " + std::to_string(int(err)) + ")");
+  WriteTestNetServ(true);
   AddJournal(0, "Linkserv: gateway pipe VOXWIN ready", false);
   for (int i = 0; i < gateway::kPipeInstances; ++i)
     std::thread(ConnectionThread, server.get(), i).detach();

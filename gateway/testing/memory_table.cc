@@ -7,8 +7,13 @@
 namespace gateway_testing {
 
 void MemoryTable::Put(int index, const char* name, int type, float value) {
+  // As the manager creates a variable: the row's pending pipe bits stay, its generation moves on.
   VarRecord& r = rows_[size_t(index)];
+  VarRecord kept = r;
   r = VarRecord{};
+  r.removedBits = kept.removedBits;
+  r.renamedBits = kept.renamedBits;
+  r.wordA = r.wordB = kept.wordB + 1;
   std::strncpy(r.name, name, 24);
   r.type = type;
   r.state = 1;
@@ -32,10 +37,8 @@ std::string MemoryTable::Text(int index) const {
 
 void MemoryTable::Remove(int index) {
   VarRecord& r = rows_[size_t(index)];
-  uint8_t renamed = r.renamedBits;
   r = VarRecord{};
-  r.removedBits = kAllPipeInstances;
-  r.renamedBits = renamed;
+  r.removedBits = kAllPipeInstances;  // a pending rename is no longer news
 }
 
 void MemoryTable::Rename(int index, const char* name) {

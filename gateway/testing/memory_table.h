@@ -12,13 +12,13 @@ class MemoryTable : public gateway::VarTable {
  public:
   explicit MemoryTable(int rows) : rows_(size_t(rows)) {}
 
-  // Puts a variable in row index (type 1, 2 or 3) with a value.
+  // Puts a variable in row index (type 1, 2 or 3) with a value, as a create does.
   void Put(int index, const char* name, int type, float value);
   void PutText(int index, const char* name, const char* text);
   float Value(int index) const;
   std::string Text(int index) const;
-  // What a remove or a rename does to the row: the name goes (or changes) and every pipe
-  // instance's bit is set.
+  // What a remove or a rename does to the row: the row is cleared (or its name changes) and
+  // every pipe instance's bit is set.
   void Remove(int index);
   void Rename(int index, const char* name);
   VarRecord& Row(int index) { return rows_[size_t(index)]; }

@@ -20,6 +20,7 @@ class Proc {
   Proc& operator=(Proc&& o) noexcept;
   ~Proc() { Kill(); }
   bool Valid() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   bool Running();
   // The exit code once it ended within timeoutMs; -1 otherwise (it keeps running).
   int Wait(int timeoutMs);

@@ -1,6 +1,7 @@
 // Internal helpers of the posix backend for the instance's shared-memory objects: owner-only
 // objects, cross-process futex waits, instance-wide lock files and process liveness.
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -10,6 +11,25 @@
 
 namespace plat::posix {
 
+// Who may use the instance's objects. Owner-only by default. When QR_GROUP names a group (the
+// instance group, say "quorrel"), objects are made in that group with mode 0660, and an object
+// of another user is used when it is in that group with no right for others: every member of
+// the group (the suite's user, the web server's user) is trusted like the owner. Nobody else's.
+struct ObjectPolicy {
+  bool shared = false;  // QR_GROUP is set
+  gid_t group = 0;      // its id, when known
+  std::string error;    // QR_GROUP names no group
+};
+ObjectPolicy InstancePolicy();
+// The object behind st may be used under the policy.
+bool Trusted(const struct stat& st);
+// Gives a new object the policy's group and mode; false (errno set) when it cannot.
+bool ApplyPolicy(int fd);
+// Why the object behind st cannot be used, for messages: its owner, group and mode against this
+// user and the policy (for an object the policy trusts: this user cannot open it, not being in
+// its group).
+std::string Untrusted(const struct stat& st);
+
 // A mapping of one shared-memory object of the instance (MAP_SHARED, read-write).
 struct ShmMap {
   void* addr = nullptr;
@@ -17,10 +37,11 @@ struct ShmMap {
   ino_t ino = 0;  // identifies the object behind the name when it was mapped
 };
 
-// Maps the existing object `name` (a ShmName) when it is ours, owner-only and at least size
+// Maps the existing object `name` (a ShmName) when it is trusted (Trusted) and at least size
 // bytes; otherwise (absent, foreign, half made) returns an empty map.
 ShmMap OpenShm(const std::string& name, size_t size);
-// Makes a new zero-filled object `name` of size bytes (fails if the name exists) and maps it.
+// Makes a new zero-filled object `name` of size bytes (fails if the name exists) and maps it;
+// owner-only, or in the instance group (ApplyPolicy).
 ShmMap CreateShm(const std::string& name, size_t size);
 void UnmapShm(ShmMap& map);
 // True when `name` still names the object of map (it was not removed or replaced meanwhile).

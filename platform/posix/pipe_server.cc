@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/posix/pipe_internal.h"
@@ -31,7 +32,11 @@ constexpr int kMaxHandshakes = 32;  // remote connections logging on at once
 // ... of which one peer address may hold this many, so that silent connections from one
 // address cannot keep every other computer from logging on.
 constexpr int kMaxHandshakesPerPeer = 4;
+// ... and of which peers that never logged on may hold all but these: a flood of silent
+// connections from a few addresses cannot keep out the computers that logged on before.
+constexpr int kKeptForKnownPeers = 8;
 constexpr size_t kMaxTrackedPeers = 4096;
+constexpr char kKnownPeersFile[] = "pipe_known_peers";
 
 enum class Slot { Listening, Reserved, Pending, Taken };
 
@@ -100,6 +105,9 @@ struct PipeServer::Impl {
   std::vector<Slot> slots;
   std::vector<std::unique_ptr<Stream>> pending;
   int handshakes = 0;  // remote connections still logging on (each ends by its deadline)
+  int strangerHandshakes = 0;  // ... of them, from addresses not in knownPeers
+  std::set<std::string> knownPeers;  // addresses that ever logged on (pipe_known_peers)
+  std::mutex knownFile;              // one writer of that file at a time
   std::map<std::string, int> handshakesOf;  // the same, per peer address
   std::map<std::string, std::deque<uint64_t>> failures;  // per peer address, times in s
 
@@ -186,17 +194,21 @@ struct PipeServer::Impl {
       return;
     }
     std::lock_guard<std::mutex> lock(m);
-    if (handshakes >= kMaxHandshakes || handshakesOf[addr] >= kMaxHandshakesPerPeer) {
+    bool known = knownPeers.count(addr) != 0;
+    bool full = known ? handshakes >= kMaxHandshakes
+                      : strangerHandshakes >= kMaxHandshakes - kKeptForKnownPeers;
+    if (full || handshakesOf[addr] >= kMaxHandshakesPerPeer) {
       if (handshakesOf[addr] == 0) handshakesOf.erase(addr);
       close(fd);
       return;
     }
     ++handshakes;
+    strangerHandshakes += !known;
     ++handshakesOf[addr];
-    std::thread([this, fd, addr] { Handshake(fd, addr); }).detach();
+    std::thread([this, fd, addr, known] { Handshake(fd, addr, known); }).detach();
   }
 
-  void Handshake(int fd, const std::string& addr) {
+  void Handshake(int fd, const std::string& addr, bool known) {
     auto sock = std::make_unique<Socket>(fd);
     SetKeepAlive(fd);
     sock->SetDeadlineIn(settings.logonTimeoutMs);
@@ -204,6 +216,7 @@ struct PipeServer::Impl {
     Bytes signature;
     bool ok = st && ServerLogon(settings, secret, name, *st, &signature);
     if (ok) {
+      RememberPeer(addr);
       Greet(std::move(st), signature);
     } else {
       std::lock_guard<std::mutex> lock(m);
@@ -212,8 +225,26 @@ struct PipeServer::Impl {
     }
     std::lock_guard<std::mutex> lock(m);
     --handshakes;
+    strangerHandshakes -= !known;
     if (--handshakesOf[addr] == 0) handshakesOf.erase(addr);
     cv.notify_all();
+  }
+
+  // Known addresses outlive the server (a restarted one must not lock out its old clients).
+  void LoadKnownPeers() {
+    for (const std::string& a : ReadLines(settings.File(kKnownPeersFile)))
+      if (knownPeers.size() < kMaxTrackedPeers) knownPeers.insert(a);
+  }
+
+  void RememberPeer(const std::string& addr) {
+    std::string content;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      if (knownPeers.size() >= kMaxTrackedPeers || !knownPeers.insert(addr).second) return;
+      for (const std::string& a : knownPeers) content += a + "\n";
+    }
+    std::lock_guard<std::mutex> lock(knownFile);
+    WriteFileAtomic(settings.File(kKnownPeersFile), content, 0600, nullptr);
   }
 
   void AcceptLoop() {
@@ -259,6 +290,7 @@ std::unique_ptr<PipeServer> PipeServer::Create(std::string_view path, int instan
     std::string why;
     impl->ctx = ServerContext(impl->settings, &why);
     impl->secret = ServerSecret(impl->settings);
+    impl->LoadKnownPeers();
     *err = PipeError::None;
     if (impl->ctx) impl->tcpFd = ListenTcp(impl->settings.listen, impl->settings.port, err);
     if (!impl->ctx || impl->tcpFd < 0) {

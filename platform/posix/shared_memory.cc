@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <cstring>
 
 #include "platform/instance.h"
+#include "platform/posix/instance_shm.h"
 
 namespace plat {
 namespace {
@@ -43,9 +46,12 @@ SharedMapping OpenSharedMemory(const std::string& name, size_t minSize) {
   if (fd < 0) return {};
   struct stat st {};
   SharedMapping map;
-  if (fstat(fd, &st) == 0 && Ours(st) && static_cast<size_t>(st.st_size) >= minSize && st.st_size > 0) {
+  if (fstat(fd, &st) == 0 && posix::Trusted(st) && static_cast<size_t>(st.st_size) >= minSize &&
+      st.st_size > 0) {
     void* p = mmap(nullptr, st.st_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p != MAP_FAILED) map = SharedMapping{p, static_cast<size_t>(st.st_size)};
+    if (p != MAP_FAILED) {
+      map = SharedMapping{p, static_cast<size_t>(st.st_size), static_cast<int64_t>(st.st_uid)};
+    }
   }
   close(fd);
   return map;
@@ -59,16 +65,47 @@ SharedMapping CreateSharedMemory(const std::string& name, size_t size, std::stri
     return {};
   }
   SharedMapping map;
-  if (fchmod(fd, 0600) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+  if (!posix::ApplyPolicy(fd)) {
+    std::string policy = posix::InstancePolicy().error;
+    *error = policy.empty() ? Why(name, "cannot give the instance group") : policy;
+  } else if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
     *error = Why(name, "cannot size");
   } else {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) *error = Why(name, "cannot map");
-    else map = SharedMapping{p, size};
+    else map = SharedMapping{p, size, static_cast<int64_t>(geteuid())};
   }
   close(fd);
   if (!map) shm_unlink(name.c_str());
   return map;
+}
+
+std::string SharedMemoryProblem(const std::string& name) {
+  int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
+  struct stat st {};
+  if (fd < 0) {
+    int why = errno;
+    if (why == ENOENT) return {};
+    std::string text = Why(name, "cannot open");
+    if (why == EACCES && stat(("/dev/shm" + name).c_str(), &st) == 0) {
+      text += " (" + posix::Untrusted(st) + ")";
+    }
+    return text;
+  }
+  std::string text;
+  if (fstat(fd, &st) == 0 && !posix::Trusted(st)) text = "refusing " + name + ": " + posix::Untrusted(st);
+  close(fd);
+  return text;
+}
+
+bool MakerRuns(const SharedMapping& map, int pid) {
+  if (pid <= 0) return false;
+  if (kill(pid, 0) == 0) return true;
+  // Another member's object: its maker is that member's process, which we may not signal.
+  struct stat st {};
+  return errno == EPERM && map.owner != static_cast<int64_t>(geteuid()) &&
+         stat(("/proc/" + std::to_string(pid)).c_str(), &st) == 0 &&
+         static_cast<int64_t>(st.st_uid) == map.owner;
 }
 
 void UnmapSharedMemory(SharedMapping& map) {

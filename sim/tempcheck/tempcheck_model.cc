@@ -1,4 +1,5 @@
 #include "sim/tempcheck/tempcheck_model.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +10,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(" \t") - b + 1));
-}
 
 std::string Fixed2(double v) {
   char text[32];
@@ -53,7 +49,7 @@ void TempcheckModel::Handle(const std::string& line, uint64_t nowMs) {
   std::vector<std::string> fields;
   for (size_t at = 0; at <= line.size();) {
     size_t comma = std::min(line.find(',', at), line.size());
-    std::string item = Trim(std::string_view(line).substr(at, comma - at));
+    std::string item(plat::TrimBlanks(std::string_view(line).substr(at, comma - at)));
     at = comma + 1;
     if (item.size() < 2 || item[0] != '?') continue;
     std::string key = item.substr(1);

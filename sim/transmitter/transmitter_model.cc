@@ -1,4 +1,5 @@
 #include "sim/transmitter/transmitter_model.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,11 +17,6 @@ std::string Upper(std::string_view s) {
   return u;
 }
 
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
@@ -40,7 +36,7 @@ void TransmitterModel::Receive(std::string_view bytes, uint64_t nowMs, bool line
       if (line_.size() < 200) line_ += c;  // a runaway line is cut, as the instrument's buffer
       continue;
     }
-    std::string command = Trim(line_);
+    std::string command = std::string(plat::TrimBlanks(line_));
     line_.clear();
     Handle(command, nowMs);
   }

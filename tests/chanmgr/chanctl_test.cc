@@ -55,6 +55,15 @@ TEST_F(ChanctlTool, CreateSetGetInTextAndJson) {
   EXPECT_EQ(list.out.find("faut"), std::string::npos);
 }
 
+// A shared variable is one the gateway client writes through from the remote PC.
+TEST_F(ChanctlTool, CreateMakesASharedVariableOnRequest) {
+  ASSERT_EQ(RunChanctl({"create", "Plain", "num"}).code, 0);
+  ASSERT_EQ(RunChanctl({"create", "Consigne", "num", "shared"}).code, 0);
+  EXPECT_EQ(GetPtrVar()[SearchV("Plain")].shared, 0);
+  EXPECT_NE(GetPtrVar()[SearchV("Consigne")].shared, 0);
+  EXPECT_EQ(RunChanctl({"create", "Other", "num", "public"}).code, 2);
+}
+
 TEST_F(ChanctlTool, ExitCodesTellNotFoundFromBadUsage) {
   ASSERT_EQ(RunChanctl({"create", "Num", "num"}).code, 0);
   struct Case {

@@ -1,8 +1,6 @@
 // Linknet on PC "PCB" mirroring the server PC "PCA" over real TCP + TLS.
 #include <chrono>
 #include <thread>
-#include <fstream>
-#include <iterator>
 
 #include "platform/codepage.h"
 #include "tests/gateway/e2e_support.h"
@@ -13,15 +11,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class LinknetTest : public ServerPcTest {
  protected:
   void SetUp() override {
-    StartPcs({{"PCB", 3}, {"PCC", 4}});
+    StartPcs({{"PCB", 3}, {"PCC", 4}}, serverRows_);
     b_ = clients_[0].get();
     ASSERT_TRUE(b_->StartManager());
     for (const char* v : {"create ~Hidden 2", "create ABCD.Command 2", "create Shared_V 2",
@@ -45,6 +38,7 @@ class LinknetTest : public ServerPcTest {
   // The boxes PCB's programs showed: "box<TAB>caption<TAB>text<TAB>answer" lines, cp1252.
   std::string Boxes() { return ReadFile(b_->UiLog()); }
   TestPc* b_ = nullptr;
+  int serverRows_ = 2048;
 };
 
 TEST_F(LinknetTest, MirrorsTheTableAndKeepsItInStepBothWays) {
@@ -109,6 +103,43 @@ TEST_F(LinknetTest, CloseAllEndsTheClientWithExitCode0) {
   EXPECT_EQ(client.Wait(20000), 0);
 }
 
+TEST_F(LinknetTest, CloseAllDuringTheReconnectAttemptsEndsTheClientAtOnceWithExitCode0) {
+  Proc client = StartLinknet();
+  ASSERT_TRUE(BSees("Temper_V", "21.5"));
+  server_.Kill();
+  // Into the attempts (800 ms apart, about 16 s in all) before "CloseAll" comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_TRUE(client.Running());
+  b_->Agent("set CloseAll 1");
+  EXPECT_EQ(client.Wait(8000), 0);
+}
+
+TEST_F(LinknetTest, TheEndOfItsManagerEndsTheClientWithExitCode1AndSaysSo) {
+  Proc client = StartLinknet();
+  ASSERT_TRUE(BSees("Temper_V", "21.5"));
+  b_->StopManager();
+  EXPECT_EQ(client.Wait(10000), 1);
+  std::string said = ReadFile(b_->StderrOf("Linknet"));
+  EXPECT_NE(said.find("Linknet: the variable manager ended"), std::string::npos) << said;
+}
+
+// A table that has gone round: no free row is left whose removed bits are clear.
+class SmallTableLinknetTest : public LinknetTest {
+ protected:
+  SmallTableLinknetTest() { serverRows_ = 32; }
+};
+
+TEST_F(SmallTableLinknetTest, VariablesInReusedRowsAreMirrored) {
+  Proc client = StartLinknet();
+  ASSERT_TRUE(BSees("Temper_V", "21.5"));
+  ASSERT_EQ(a_->Agent("churn Passager 40"), "40");
+  ASSERT_NE(a_->Agent("create Nouvelle1 2"), "-5");
+  ASSERT_NE(a_->Agent("create Nouvelle2 2"), "-5");
+  EXPECT_TRUE(BSees("Nouvelle1", "0"));
+  EXPECT_TRUE(BSees("Nouvelle2", "0"));
+  EXPECT_EQ(b_->Agent("get Passager3"), "missing");
+}
+
 // Runs in real time: 21 attempts 800 ms apart. Nobody answers a headless box: it closes at
 // once, and "CloseAll" follows.
 TEST_F(LinknetTest, LinkLossEndsWithExitCode10AfterTwentyOneAttempts) {
@@ -131,6 +162,11 @@ TEST_F(LinknetTest, NoServerOnTheRemotePcGivesExitCode1WithoutSystemText) {
       << Boxes();
   EXPECT_EQ(b_->Agent("get TestNetServ"), "1");
   EXPECT_EQ(b_->Agent("get CloseAll"), "1");
+  // The terminal reads UTF-8.
+  std::string said = ReadFile(b_->StderrOf("Linknet"));
+  EXPECT_NE(said.find("PCC: La communication ne peut \xc3\xaatre \xc3\xa9tablie"), std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("\xea"), std::string::npos) << said;
 }
 
 TEST_F(LinknetTest, UnknownComputerShowsTheSystemText) {

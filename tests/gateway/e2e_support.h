@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,11 @@ inline std::string Ask(plat::Pipe& p, const std::string& request) {
   if (!p.Transact(request.c_str(), request.size() + 1, reply, sizeof reply - 1, &got))
     return "<failed>";
   return std::string(reply, strnlen(reply, got));
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline const VarRecord* Find(const std::vector<VarRecord>& recs, const char* name) {

@@ -127,10 +127,14 @@ TEST_F(LinkservTest, SeventhClientIsRefusedWhileSixKeepWorking) {
   for (plat::Pipe& p : six) EXPECT_GT(List(p), 2u);
 }
 
-TEST_F(LinkservTest, SecondServerEndsWithExitCode1AndTestNetServ0) {
+TEST_F(LinkservTest, SecondServerEndsWithExitCode1AndTestNetServ0AndNamesTheFirst) {
   Proc second = a_->Start("Linkserv");
   EXPECT_EQ(second.Wait(20000), 1);
   EXPECT_EQ(a_->Agent("get TestNetServ"), "0");
+  std::string said = ReadFile(a_->StderrOf("Linkserv"));
+  EXPECT_NE(said.find("another Linkserv runs (pid " + std::to_string(server_.Pid()) + ")"),
+            std::string::npos)
+      << said;
   plat::Pipe p = Open();  // the first one serves on
   EXPECT_EQ(Ask(p, "V_Temper_V=3,1,0,0"), "V_");
 }
@@ -140,17 +144,34 @@ TEST_F(LinkservTest, CloseAllEndsTheServer) {
   EXPECT_EQ(server_.Wait(20000), 0);
 }
 
-// Once the variable manager has ended, the server has no table to answer from: the client is
-// told by a failed exchange, never by "nothing changed" or an empty list.
-TEST_F(LinkservTest, WithoutItsTableTheServerAnswersNoListOrChanges) {
+// Once the variable manager has ended, the server has no table to answer from: it ends with
+// exit code 1 and says so, the client is told by a failed exchange (never by "nothing changed"),
+// and the server of the next manager gets the pipe at once.
+TEST_F(LinkservTest, TheManagersEndEndsTheServerAndFreesThePipe) {
   plat::Pipe p = Open();
   List(p);
   a_->StopManager();
   std::vector<VarRecord> recs;
   EXPECT_LT(gateway::ChangesExchange(p, &recs), 0);
+  EXPECT_EQ(server_.Wait(10000), 1);
+  std::string said = ReadFile(a_->StderrOf("Linkserv"));
+  EXPECT_NE(said.find("Linkserv: the variable manager ended"), std::string::npos) << said;
+  ASSERT_TRUE(a_->StartManager());
+  for (const char* v : {"create TestNetServ 2", "create CloseAll 2", "create Temper_V 2"})
+    a_->Agent(v);
+  StartServer();
   plat::Pipe again = Open();
-  int session = 0;
-  EXPECT_FALSE(gateway::ListExchange(again, 200, &recs, &session));
+  EXPECT_EQ(List(again), 3u);
+}
+
+TEST_F(LinkservTest, WithoutAManagerTheServerEndsWithExitCode1AndSaysSo) {
+  a_->StopManager();
+  ASSERT_EQ(server_.Wait(10000), 1);
+  Proc early = a_->Start("Linkserv");
+  EXPECT_EQ(early.Wait(10000), 1);
+  std::string said = ReadFile(a_->StderrOf("Linkserv"));
+  EXPECT_NE(said.find("Linkserv: no variable manager runs for instance"), std::string::npos)
+      << said;
 }
 
 TEST_F(LinkservTest, WrongPasswordIsRefused) {

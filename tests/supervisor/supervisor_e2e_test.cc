@@ -2,6 +2,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/pipe.h"
 #include "tests/supervisor/site.h"
 #include "tests/ui/xsession.h"
 
@@ -54,6 +55,39 @@ TEST_F(ThreePcs, StaticModeMirrorsForwardsAndSignsWarnings) {
   // "CloseAll" ends it with exit code 0.
   super_->Agent("set CloseAll 1");
   EXPECT_EQ(supervisor_.Wait(5000), 0);
+}
+
+TEST_F(ThreePcs, TheEndOfItsManagerEndsTheSupervisorWithExitCode1AndSaysSo) {
+  WriteSettings(std::string("[General]\nModeDyn=0\n") + kCommon + "[Equip1]\npc=EQ01\n");
+  StartSupervisor();
+  ASSERT_TRUE(Sees("EQ01.Temper_V", "20"));
+  super_->StopManager();
+  EXPECT_EQ(supervisor_.Wait(10000), 1);
+  std::string said = ReadFile(super_->StderrOf("Raredurodav"));
+  EXPECT_NE(said.find("the variable manager ended"), std::string::npos) << said;
+  StartSupervisor();  // and none runs at its start
+  EXPECT_EQ(supervisor_.Wait(10000), 1);
+  said = ReadFile(super_->StderrOf("Raredurodav"));
+  EXPECT_NE(said.find("no variable manager runs"), std::string::npos) << said;
+}
+
+// An equipment that refuses the log-on does not just vanish: the journal says why, and only that.
+TEST_F(ThreePcs, ARefusedLogOnIsJournaledWithItsCauseAndNoSecret) {
+  ASSERT_TRUE(super_->AddLogin(kUser, "Not-the-pw-9"));  // replaces the good pair
+  WriteSettings(std::string("[General]\nModeDyn=0\n") + kCommon + "[Equip1]\npc=EQ01\n");
+  StartSupervisor();
+  std::string cause = "EQ01: cannot connect: " + plat::PipeErrorText(plat::PipeError::LogonFailure);
+  std::string journal;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        journal = ReadFile(super_->Folder() + "/journal.txt");
+        return journal.find(cause) != std::string::npos;
+      },
+      20000))
+      << journal;
+  for (const char* secret : {"Not-the-pw-9", kPassword, kUser})
+    EXPECT_EQ(journal.find(secret), std::string::npos) << secret;
+  EXPECT_EQ(super_->Agent("get EQ01.Temper_V"), "missing");
 }
 
 TEST_F(ThreePcs, DynamicModeNumbersEquipmentOnceAndNeverTheOwnComputer) {

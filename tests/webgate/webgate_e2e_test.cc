@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 
 #include <bit>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +121,49 @@ TEST_F(WebgateSiteTest, BrowserShowsTheDataPageAndASettingWrittenThroughSetv) {
   EXPECT_NE(dom->find("id=\"ConsCuve\">30.5<"), std::string::npos) << *dom;
 }
 
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Another site's page (another port, reached under another host name) cannot write a set point
+// with an image the browser loads in the background, while a link of that page that is followed
+// writes it.
+TEST_F(WebgateSiteTest, AnotherSitesImageDoesNotWriteButItsFollowedLinkDoes) {
+  Browser browser(dir_ / "profile");
+  ASSERT_TRUE(browser.Found()) << "chromium not on PATH";
+  Numeric("Consigne", 20);
+  WebSite other(webgate_testing::SiteOptions{.folder = dir_ / "other"});
+  ASSERT_TRUE(other.Ready()) << other.Diagnostics();
+  std::string setv = site_->Url("/setv.qrl?Consigne=");
+  std::ofstream(other.WebDir() + "/image.html")
+      << "<html><body><p>forum</p><img src=\"" << setv << "99\"></body></html>";
+  std::ofstream(other.WebDir() + "/link.html")
+      << "<html><body><a id=\"go\" href=\"" << setv << "42\">settings</a><script>"
+         "addEventListener('load', () => document.getElementById('go').click());"
+         "</script></body></html>";
+  // localhost and 127.0.0.1 are two sites to the browser: the image is a cross-site request.
+  for (std::string host : {"localhost", "127.0.0.1"}) {
+    std::string page = "http://" + host + ":" + std::to_string(other.Port()) + "/image.html";
+    std::optional<std::string> dom = browser.DumpDom(page);
+    ASSERT_TRUE(dom.has_value()) << page;
+    EXPECT_NE(dom->find("forum"), std::string::npos) << *dom;
+    EXPECT_FLOAT_EQ(Value("Consigne"), 20) << page;
+  }
+  std::string journal = plat::testing::ReadBytes(GetJournalPath());
+  EXPECT_NE(journal.find("mode no-cors, dest image, origin http://localhost:" +
+                         std::to_string(other.Port()) + "): Consigne"),
+            std::string::npos)
+      << journal;
+
+  browser.DumpDom("http://localhost:" + std::to_string(other.Port()) + "/link.html");
+  EXPECT_TRUE(WaitUntil([] { return Value("Consigne") == 42; }, 20000)) << Value("Consigne");
+}
+
 TEST_F(WebgateSiteTest, MarkerFileChoosesTheDataPage) {
   struct Case {
     const char* marker;
@@ -167,12 +213,13 @@ struct DirectRun {
 };
 
 DirectRun RunWebgate(const std::string& folder, const std::vector<std::string>& args,
-                     const std::string& requestUri = {}) {
+                     const std::string& requestUri = {}, std::vector<std::string> env = {}) {
   std::string out = folder + "/out.txt";
   std::filesystem::remove(out);
   std::vector<std::string> argv = {std::string(QR_BIN_DIR) + "/Webgate"};
   argv.insert(argv.end(), args.begin(), args.end());
-  webgate_testing::ChildProcess p(argv, out, {"REQUEST_URI=" + requestUri}, folder);
+  env.push_back("REQUEST_URI=" + requestUri);
+  webgate_testing::ChildProcess p(argv, out, env, folder);
   int status = p.Wait(10000);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, plat::testing::ReadBytes(out)};
 }
@@ -194,6 +241,75 @@ TEST(WebgateDirectTest, HeaderAloneForOtherRequestsAndMissingTemplates) {
   DirectRun r = RunWebgate(dir / "web", {"/x/SetV.qrl"}, "/setv.qrl?T=7");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, header + "v=7");
+}
+
+// A text variable in a field with a number conversion shows its text.
+TEST(WebgateDirectTest, TextVariableShowsItsTextWhateverTheFormat) {
+  chanmgr_testing::PrivateInstance instance;
+  ASSERT_TRUE(instance.Ready());
+  plat::testing::TempDir dir;
+  std::filesystem::create_directories(dir / "web/www");
+  std::ofstream(dir / "web/www/settings.html") << "[%%.1f:Nom%%|%%s:Nom%%|%%.1f:T%%]";
+  Text("Nom", "Essai & \"co\"");
+  Numeric("T", 2.25f);
+  DirectRun r = RunWebgate(dir / "web", {"/x/settings.qrl"});
+  EXPECT_EQ(r.output, "Content-Type: text/html\n\n[Essai &amp; &quot;co&quot;|Essai &amp; &quot;co&quot;|2.2]");
+}
+
+// What a browser says of a request's origin, as lighttpd passes it (HTTP_SEC_FETCH_*), decides
+// whether setv.qrl writes; the page is shown either way.
+TEST(WebgateDirectTest, RequestsOfAnotherSitesPageWriteOnlyWhenTheyAreNavigations) {
+  chanmgr_testing::PrivateInstance instance;
+  ASSERT_TRUE(instance.Ready());
+  plat::testing::TempDir dir;
+  std::filesystem::create_directories(dir / "web/www");
+  std::ofstream(dir / "web/www/settings.html") << "c=%%Consigne%%";
+  Numeric("Consigne", 20);
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    bool written;
+  };
+  auto fetch = [](const char* site, const char* mode, const char* dest) {
+    return std::vector<std::string>{std::string("HTTP_SEC_FETCH_SITE=") + site,
+                                    std::string("HTTP_SEC_FETCH_MODE=") + mode,
+                                    std::string("HTTP_SEC_FETCH_DEST=") + dest,
+                                    "HTTP_REFERER=http://forum.example:8080/thread?id=3"};
+  };
+  const Case cases[] = {
+      {"no headers", {}, true},
+      {"same origin form", fetch("same-origin", "navigate", "document"), true},
+      {"link from another site", fetch("cross-site", "navigate", "document"), true},
+      {"cross-site image", fetch("cross-site", "no-cors", "image"), false},
+      {"cross-site script", fetch("cross-site", "no-cors", "script"), false},
+      {"cross-site fetch", fetch("cross-site", "cors", "empty"), false},
+      {"same-site image", fetch("same-site", "no-cors", "image"), false},
+      {"cross-site frame", fetch("cross-site", "navigate", "iframe"), false},
+  };
+  float next = 30;
+  for (const Case& c : cases) {
+    float before = Value("Consigne");
+    std::string v = std::to_string(static_cast<int>(++next));
+    DirectRun r = RunWebgate(dir / "web", {"/x/setv.qrl"}, "/setv.qrl?Consigne=" + v + "&Absent=1",
+                             c.env);
+    EXPECT_EQ(r.exitCode, 0) << c.what;
+    EXPECT_FLOAT_EQ(Value("Consigne"), c.written ? next : before) << c.what;
+    std::string shown = c.written ? v : std::to_string(static_cast<int>(before));
+    std::string page = "Content-Type: text/html\n\nc=" + shown;
+    if (c.written) {
+      EXPECT_EQ(r.output, page) << c.what;
+      continue;
+    }
+    // Refused: the page as it is, and one line on stderr (the server's error log) naming the
+    // variables and the origin.
+    EXPECT_NE(r.output.find(page), std::string::npos) << c.what << ": " << r.output;
+    EXPECT_NE(r.output.find("origin http://forum.example:8080): Consigne, Absent"),
+              std::string::npos) << c.what << ": " << r.output;
+  }
+  // The journal keeps the refusals.
+  std::string journal = plat::testing::ReadBytes(GetJournalPath());
+  EXPECT_NE(journal.find("Sec-Fetch-Site cross-site, mode no-cors, dest image"), std::string::npos)
+      << journal;
 }
 
 }  // namespace

@@ -99,6 +99,8 @@ bool WebSite::Generate(const SiteOptions& o, int port) {
       o.webgate.empty() ? std::string(QR_BIN_DIR) + "/Webgate" : o.webgate};
   if (!o.marker.empty()) argv.insert(argv.end(), {"--marker", o.marker});
   if (!o.templates.empty()) argv.insert(argv.end(), {"--www", o.templates});
+  if (!o.user.empty()) argv.insert(argv.end(), {"--user", o.user});
+  if (!o.group.empty()) argv.insert(argv.end(), {"--group", o.group});
   std::string log = folder_ + ".generate.log";
   if (RunToEnd(argv, log, 10000)) return true;
   diagnostics_ = "lighttpd_site.sh failed: " + ReadFile(log);

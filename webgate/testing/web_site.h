@@ -14,6 +14,8 @@ struct SiteOptions {
   std::string marker;      // equipment kind marker ("Pch200.id"), or none
   std::string webgate;     // default: Webgate of the build
   std::string templates;   // default: the project's www/
+  std::string user;        // the user lighttpd (and Webgate) runs as, when started as root
+  std::string group;       // the instance group given to Webgate (QR_GROUP)
 };
 
 class WebSite {

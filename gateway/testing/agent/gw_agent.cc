@@ -51,6 +51,14 @@ std::string Run(const std::string& line) {
     }
     return std::to_string(made);
   }
+  if (cmd == "churn") {  // n variables each created and removed at once: never seen by a poll
+    int n = std::atoi(arg.c_str()), done = 0;
+    for (int k = 0; k < n; ++k) {
+      int idx = CreateV((name + std::to_string(k)).c_str(), kTypeNumeric, false);
+      done += idx >= 0 && RemoveV(idx) && CloseV(idx, true);
+    }
+    return std::to_string(done);
+  }
   if (cmd == "maxvar") return std::to_string(GetMAXVAR());
   if (cmd == "touch") {
     int n = 0, every = 1, changed = 0;
