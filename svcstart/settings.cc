@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "platform/text.h"
 
 namespace svcstart {
 namespace {
@@ -17,9 +18,7 @@ std::string Limit(std::string s, size_t max) {
 // final line break is not part of the command, and a settings value cannot hold one.
 std::string OneShotCommand(const std::string& content) {
   std::string line = Limit(content, kMaxApp);
-  line = line.substr(0, line.find_first_of("\r\n"));
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
-  return line;
+  return std::string(plat::TrimBlanks(line.substr(0, line.find_first_of("\r\n"))));
 }
 
 std::string TakeOneShot(const std::string& dir) {

@@ -32,6 +32,11 @@ TEST_F(StartSettingsTest, OneShotFileIsUsedOnceAndRecorded) {
   EXPECT_EQ(ReadStartSettings(Dir()).app, "trendview /demo") << "the next run reads it back";
 }
 
+TEST_F(StartSettingsTest, OnlyTheFirstLineOfTheOneShotFileWithoutBlanksAround) {
+  dir.Write(kOneShotFile, " \tdashpan /w \r\nsecond line\n");
+  EXPECT_EQ(ReadStartSettings(Dir()).app, "dashpan /w");
+}
+
 TEST_F(StartSettingsTest, WithoutEitherTheDashboardBesideTheProgram) {
   StartSettings s = ReadStartSettings(Dir());
   EXPECT_EQ(s.app, Dir() + "Dashpan.exe");
