@@ -1,7 +1,5 @@
 #include "gateway/admin.h"
 
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "platform/pipe.h"
+#include "platform/process.h"
 
 namespace gateway {
 namespace {
@@ -34,24 +33,7 @@ const char kClientUsage[] =
     "Exit codes: 0 \"CloseAll\" changed (or nothing to mirror); 1 the link could not be set up,\n"
     "or the variable manager ended; 10 the link was lost; 2 bad usage.\n";
 
-bool ReadPassword(std::string* out) {
-  bool tty = isatty(STDIN_FILENO);
-  termios old{};
-  if (tty) {
-    std::fprintf(stderr, "Password: ");
-    tcgetattr(STDIN_FILENO, &old);
-    termios quiet = old;
-    quiet.c_lflag &= tcflag_t(~ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  }
-  bool ok = bool(std::getline(std::cin, *out));
-  if (tty) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &old);
-    std::fprintf(stderr, "\n");
-  }
-  if (!out->empty() && out->back() == '\r') out->pop_back();
-  return ok && !out->empty();
-}
+bool ReadPassword(std::string* out) { return plat::ReadSecretLine("Password: ", out) && !out->empty(); }
 
 int Done(bool ok, const std::string& err) {
   if (!ok) std::fprintf(stderr, "%s\n", err.c_str());

@@ -98,6 +98,10 @@ void OnForkInChild(void (*fn)());
 // (made owner-only when missing), and writes them on standard error.
 void AppendToFileRaw(const char* path, const char* data, size_t size);
 void WriteToStderrRaw(const char* data, size_t size);
+// Reads one line of standard input (its CR LF or LF taken off); from a terminal with "prompt" on
+// standard error and the typing not echoed, for passwords. false at the end of the input.
+bool ReadSecretLine(const char* prompt, std::string* line);
+
 // True when the standard output is a terminal (a user watches it).
 bool StandardOutputIsTerminal();
 

@@ -13,6 +13,13 @@ using testing::GenChannel;
 using testing::GenLogic;
 using testing::GenSpec;
 
+RewriteHooks Hooks(std::function<bool()> begin, std::function<void()> pause) {
+  RewriteHooks h;
+  h.beginRewrite = std::move(begin);
+  h.pause = std::move(pause);
+  return h;
+}
+
 std::vector<GenLogic> LogicChannels(int sampled, int withItems) {
   std::vector<GenLogic> l(static_cast<size_t>(sampled + withItems));
   for (int i = sampled; i < sampled + withItems; ++i) l[i] = {false, 1 + i % 2};
@@ -247,7 +254,7 @@ class LeftAlone : public ::testing::TestWithParam<LeftAloneCase> {};
 TEST_P(LeftAlone, FileIsNotChanged) {
   MemoryFile f(GetParam().input);
   bool begun = false;
-  EXPECT_EQ(PurgeOpenFile(f, {[&] { return begun = true; }, [] {}}), GetParam().result);
+  EXPECT_EQ(PurgeOpenFile(f, Hooks([&] { return begun = true; }, [] {})), GetParam().result);
   EXPECT_FALSE(begun);
   EXPECT_EQ(f.Bytes(), GetParam().input);
 }
@@ -261,6 +268,7 @@ class WatchedFile : public MemoryFile {
   using MemoryFile::MemoryFile;
   bool ReadAt(int64_t offset, void* buf, size_t n) override {
     maxRead = std::max(maxRead, n);
+    if (offset >= 4 && offset < recordsEnd) ++recordReads;
     return MemoryFile::ReadAt(offset, buf, n);
   }
   bool WriteAt(int64_t offset, const void* buf, size_t n) override {
@@ -273,6 +281,8 @@ class WatchedFile : public MemoryFile {
     return reserveOk;
   }
   size_t maxRead = 0;
+  int64_t recordsEnd = 0;
+  int recordReads = 0;
   bool begun = false, writeBeforeBegin = false, reserveBeforeBegin = false, reserveOk = true;
   int writes = 0, failWritesAfter = -1;
 };
@@ -281,18 +291,19 @@ TEST(PurgeFile, ReadsRecordsInBoundedChunksAndPausesAfterEachAccess) {
   const GenSpec spec = ManyChunks();
   WatchedFile f(testing::InputBytes(spec));
   int pauses = 0;
-  ASSERT_EQ(PurgeOpenFile(f, {[&] { return f.begun = true; }, [&] { ++pauses; }}), kPurged);
-  EXPECT_FALSE(f.writeBeforeBegin);
   const int64_t recordBytes = 2 * (60 + 3 + 1);
+  f.recordsEnd = 4 + spec.records * recordBytes;
+  ASSERT_EQ(PurgeOpenFile(f, Hooks([&] { return f.begun = true; }, [&] { ++pauses; })), kPurged);
+  EXPECT_FALSE(f.writeBeforeBegin);
   const int64_t perChunk = kChunkBytes / recordBytes;
   EXPECT_EQ(static_cast<int64_t>(f.maxRead), perChunk * recordBytes);
-  EXPECT_EQ(pauses, 2 * ((spec.records + perChunk - 1) / perChunk));
+  EXPECT_EQ(pauses, 2 * f.recordReads + 2) << "after each read and write, and the last steps";
 }
 
 TEST(PurgeFile, RefusedRewriteLeavesTheFileUntouched) {
   const std::vector<uint8_t> input = Input(testing::Channels(4, 1, 2));
   MemoryFile f(input);
-  EXPECT_EQ(PurgeOpenFile(f, {[] { return false; }, [] {}}), kNothingToPurge);
+  EXPECT_EQ(PurgeOpenFile(f, Hooks([] { return false; }, [] {})), kNothingToPurge);
   EXPECT_EQ(f.Bytes(), input);
 }
 
@@ -303,14 +314,14 @@ TEST(PurgeFile, NoRoomToGrowLeavesTheFileUntouched) {
   const std::vector<uint8_t> input = testing::InputBytes(spec);
   WatchedFile f(input);
   f.reserveOk = false;
-  EXPECT_EQ(PurgeOpenFile(f, {[&] { return f.begun = true; }, [] {}}), kNothingToPurge);
+  EXPECT_EQ(PurgeOpenFile(f, Hooks([&] { return f.begun = true; }, [] {})), kNothingToPurge);
   EXPECT_EQ(f.Bytes(), input);
 }
 
 TEST(PurgeFile, RefusedRewriteReservesNothing) {
   // Reserving space changes a real file's times: a file left alone must not see it.
   WatchedFile f(Input(testing::Channels(4, 1, 2)));
-  EXPECT_EQ(PurgeOpenFile(f, {[] { return false; }, [] {}}), kNothingToPurge);
+  EXPECT_EQ(PurgeOpenFile(f, Hooks([] { return false; }, [] {})), kNothingToPurge);
   EXPECT_FALSE(f.reserveBeforeBegin);
 }
 

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -229,8 +230,8 @@ TEST(PurgeFolder, PurgesEveryMatchingFileWithTheFolderPrefix) {
   EXPECT_TRUE(asked.empty()) << "files made now are 0 days old";
 }
 
-// Runs the Purge program; its exit code, or -1.
-int RunPurge(const std::vector<std::string>& args) {
+// Runs the Purge program; its exit code, or -1. What it prints on stderr goes to stderrPath.
+int RunPurge(const std::vector<std::string>& args, const std::string& stderrPath = "/dev/null") {
   std::vector<std::string> all = {QR_BIN_DIR "/Purge"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -239,7 +240,7 @@ int RunPurge(const std::vector<std::string>& args) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid;
   const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
@@ -276,6 +277,75 @@ TEST(PurgeProgram, PurgesTheFolder) {
   EXPECT_EQ(ReadBytes(dir / "other.dat"), input);
   EXPECT_EQ(ReadBytes(dir / "text.cyc"), "hello");
   EXPECT_EQ(RunPurge({"--help"}), 0);
+}
+
+TEST(PurgeProgram, FolderThatCannotBeReadIsToldOnStderr) {
+  TempDir dir;
+  const std::string err = dir / "stderr";
+  const std::string file = dir.Write("plain", "x");
+  for (const std::string& folder : {dir / "missing/", file + "/"}) {
+    EXPECT_EQ(RunPurge({folder, "0"}, err), 0) << folder;
+    const std::string said = ReadBytes(err);
+    EXPECT_EQ(said.find("Purge: cannot read the folder " + folder + ": "), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+  EXPECT_EQ(RunPurge({dir.path() + "/", "0"}, err), 0);
+  EXPECT_EQ(ReadBytes(err), "") << "a readable folder: nothing to say";
+}
+
+TEST(PurgeProgram, InterruptedFileWithoutJournalIsLeftAndTold) {
+  TempDir dir;
+  const std::string input = Str(testing::InputBytes(Recording()));
+  dir.Write("old.---", input);
+  const std::string err = dir / "stderr.txt";
+  EXPECT_EQ(RunPurge({dir.path() + "/", "0"}, err), 0);
+  EXPECT_EQ(ReadBytes(dir / "old.---"), input);
+  EXPECT_EQ(ReadBytes(err),
+            "Purge: " + dir.path() + "/old.---: interrupted purge without its journal; left as it is\n");
+}
+
+TEST(PurgeFolder, FilesSkippedForWantOfLeasesAreToldOneLineEach) {
+  TempDir dir;
+  for (const char* name : {"a.cyc", "b.cyc", "c.cyc"}) dir.Write(name, "x");
+  std::vector<std::string> said;
+  const auto purgeFile = [&](const std::string& p) {
+    if (p == dir / "b.cyc") return kNotExclusive;  // open elsewhere: skipped in silence
+    return kLeasesUnsupported;
+  };
+  PurgeFolder(dir.path(), 0, plat::SystemTimeAsFileTime(), purgeFile,
+              [](const std::string&) { return kNothingToPurge; },
+              [&](const std::string& line) { said.push_back(line); });
+  std::sort(said.begin(), said.end());
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0], "Purge: " + (dir / "a.cyc") +
+                         ": skipped: its file system cannot lease files, so Purge cannot hold it "
+                         "exclusively");
+  EXPECT_EQ(said[1].rfind("Purge: " + (dir / "c.cyc") + ": skipped: ", 0), 0u);
+  EXPECT_EQ(SkipMessage("x.cyc", kNothingToPurge), "");
+  EXPECT_EQ(SkipMessage("x.cyc", kNotRecording), "");
+}
+
+TEST(PurgePath, InterruptedPurgeIsFinishedFromItsJournal) {
+  TempDir dir;
+  const testing::GenSpec spec = Recording();
+  const std::string path = dir.Write("run.CYC", Str(testing::InputBytes(spec)));
+  const auto killAfterFirstWrite = [pauses = 0]() mutable { if (++pauses == 2) raise(SIGKILL); };
+  EXPECT_EXIT(PurgeFile(path, killAfterFirstWrite), ::testing::KilledBySignal(SIGKILL), "");
+  ASSERT_TRUE(plat::FileExists(dir / "run.---.journal"));
+  EXPECT_EQ(ResumePurge(dir / "run.---"), kPurged);
+  EXPECT_EQ(ReadBytes(path), Str(testing::ExpectedBytes(spec))) << "its own name, .CYC, back";
+  EXPECT_FALSE(plat::FileExists(dir / "run.---"));
+  EXPECT_FALSE(plat::FileExists(dir / "run.---.journal"));
+}
+
+TEST(PurgePath, StaleJournalBesideAWholeFileIsRemoved) {
+  TempDir dir;
+  const testing::GenSpec spec = Recording();
+  const std::string path = dir.Write("run.cyc", Str(testing::InputBytes(spec)));
+  dir.Write("run.---.journal", "left by a purge that never renamed its file");
+  EXPECT_EQ(PurgeFile(path), kPurged);
+  EXPECT_EQ(ReadBytes(path), Str(testing::ExpectedBytes(spec)));
+  EXPECT_FALSE(plat::FileExists(dir / "run.---.journal"));
 }
 
 }  // namespace

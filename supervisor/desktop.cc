@@ -19,7 +19,7 @@ class X11Desktop : public Desktop {
     if (!p->Valid()) return {};
     return {p->Pid(), p};
   }
-  bool WaitIdle(pid_t pid, uint32_t timeoutMs) override {
+  bool WaitIdle(int pid, uint32_t timeoutMs) override {
     return plat::WaitForInputIdle(pid, timeoutMs);
   }
   bool StillRunning(const Started& p) override {

@@ -1,7 +1,6 @@
 // What the supervisor does on the desktop: other programs' top-level windows and the processes
 // it starts. The real one works on X11 and starts argv processes; tests give a fake.
 #pragma once
-#include <sys/types.h>
 
 #include <memory>
 #include <string>
@@ -22,12 +21,12 @@ class Desktop {
 
   // A started process, or pid 0 when it could not be started.
   struct Started {
-    pid_t pid = 0;
+    int pid = 0;
     std::shared_ptr<void> handle;  // keeps the process handle (reaped when it ends)
   };
   // Starts a Windows command line as argv, never through a shell; workingDir empty: ours.
   virtual Started Start(const std::string& commandLine, const std::string& workingDir) = 0;
-  virtual bool WaitIdle(pid_t pid, uint32_t timeoutMs) = 0;
+  virtual bool WaitIdle(int pid, uint32_t timeoutMs) = 0;
   virtual bool StillRunning(const Started& p) = 0;
 };
 

@@ -1,7 +1,6 @@
 // Raredurodav: the supervisor of a site's equipment. No main window: it mirrors each
 // equipment's chosen variables under a prefix, forwards local changes back and runs the
 // commands other programs write into the equipment command variables.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>

@@ -104,9 +104,9 @@ class FakeDesktop : public Desktop {
   Started Start(const std::string& commandLine, const std::string& workingDir) override {
     started.push_back(commandLine);
     folders.push_back(workingDir);
-    return {pid_t(1000 + started.size()), nullptr};
+    return {int(1000 + started.size()), nullptr};
   }
-  bool WaitIdle(pid_t, uint32_t) override { return true; }
+  bool WaitIdle(int, uint32_t) override { return true; }
   bool StillRunning(const Started&) override { return false; }
   std::vector<plat::TopWindow> windows;
   std::vector<std::string> started, folders, done;

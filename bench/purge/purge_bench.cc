@@ -1,9 +1,11 @@
-// Purge of a 1 GiB recording beside cp of the same file, in the same run: cp is the floor (it
-// reads the file once and writes it once; the purge reads it once and rewrites only what it
-// keeps, in place). Prints wall time and peak memory of each; the purge's figure includes the
-// fdatasync it does before giving the file its name back, so cp + fdatasync is printed too, and
-// the cut at the end frees most of the file's blocks, which a file system mounted with
-// "discard" makes wait for the device: the cpu column shows the work apart from such waits.
+// Purge of a 1 GiB recording beside `cp` and `cp` + fdatasync of the same file, in the same run,
+// the same number of runs each, alternated (the order turns each round). cp is the plain floor
+// (it reads the file once and writes it once; the purge reads it once and rewrites only what it
+// keeps, in place); cp + fdatasync is the fair one, since the purge syncs what it wrote before
+// the file gets its name back (and its journal, folder syncs and the cut at the end are part of
+// its figure). Each run starts with the recording freshly written and in the page cache. Prints
+// the median, min and max wall time of each, CPU time and peak memory, then the median ratios.
+// QR_PURGE_BIN names another Purge to measure (an earlier build, for a before/after figure).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,19 +80,42 @@ bool SyncFile(const std::string& path) {
   return ok;
 }
 
-void Print(const char* what, const Run& r, double bytes) {
-  if (r.seconds < 0) {
-    std::printf("%-24s failed\n", what);
-    return;
+struct Contender {
+  const char* name;
+  std::function<Run()> run;
+  std::vector<Run> runs;
+};
+
+void PrintRuns(const Contender& c, double bytes) {
+  std::vector<double> t;
+  long rss = 0;
+  double cpu = 0;
+  for (const Run& r : c.runs) {
+    if (r.seconds < 0) {
+      std::printf("%-18s failed\n", c.name);
+      return;
+    }
+    t.push_back(r.seconds);
+    rss = std::max(rss, r.maxRssKb);
+    cpu += r.cpuSeconds / static_cast<double>(c.runs.size());
   }
-  std::printf("%-24s %7.3f s  %6.0f MiB/s  cpu %6.3f s  peak RSS %6ld KiB\n", what, r.seconds,
-              bytes / (1 << 20) / r.seconds, r.cpuSeconds, r.maxRssKb);
+  std::sort(t.begin(), t.end());
+  const double median = t[t.size() / 2];
+  std::printf("%-18s median %7.3f s (min %.3f, max %.3f) %6.0f MiB/s  cpu %6.3f s  peak RSS %6ld KiB\n",
+              c.name, median, t.front(), t.back(), bytes / (1 << 20) / median, cpu, rss);
 }
 
-// 64 sampled channels (16 kept), 4 channels with items, 20 logic channels (18 sampled, kept):
-// a record is 66 values (132 bytes) and keeps 16 + 2.
-purge::testing::GenSpec Spec(int64_t fileBytes) {
-  purge::testing::GenSpec s = purge::testing::Channels(64, 4, 16);
+double Median(const Contender& c) {
+  std::vector<double> t;
+  for (const Run& r : c.runs) t.push_back(r.seconds);
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+// 64 sampled channels (keep of them kept), 4 channels with items, 20 logic channels (18 sampled,
+// kept): a record is 66 values (132 bytes) and keeps keep + 2.
+purge::testing::GenSpec Spec(int64_t fileBytes, int16_t keep) {
+  purge::testing::GenSpec s = purge::testing::Channels(64, 4, keep);
   s.views = 4;
   s.logic.resize(20);
   for (int i = 18; i < 20; ++i) s.logic[i] = {false, 3};
@@ -97,33 +123,62 @@ purge::testing::GenSpec Spec(int64_t fileBytes) {
   return s;
 }
 
-void Measure(const std::string& dir, int64_t bytes) {
-  const std::string cyc = dir + "/run.cyc", copy = dir + "/copy.bin";
-  const purge::testing::GenSpec spec = Spec(bytes);
-  if (!purge::testing::WriteInputFile(spec, cyc) || !SyncFile(cyc)) {
-    std::printf("could not write %s\n", cyc.c_str());
+void Measure(const std::string& dir, int64_t bytes, int16_t keep, int rounds) {
+  const char* other = std::getenv("QR_PURGE_BIN");
+  const std::string purge = other ? other : QR_BIN_DIR "/Purge";
+  const std::string master = dir + "/master.bin", work = dir + "/work", cyc = work + "/run.cyc";
+  const std::string copy = dir + "/copy.bin";
+  const purge::testing::GenSpec spec = Spec(bytes, keep);
+  std::filesystem::create_directory(work);
+  if (!purge::testing::WriteInputFile(spec, master) || !SyncFile(master)) {
+    std::printf("could not write %s\n", master.c_str());
     return;
   }
-  const double size = static_cast<double>(std::filesystem::file_size(cyc));
-  std::printf("recording of %.0f MiB: %lld records of 66 values, keeps 16 + 2 logic words\n",
-              size / (1 << 20), static_cast<long long>(spec.records));
-  Spawn({"/bin/cat", cyc});  // the three runs below start with the file in the page cache
-  Run cp;
-  for (int i = 0; i < 2; ++i) {  // best of two: the first copy of a run is often disturbed
-    const Run r = Spawn({"/bin/cp", cyc, copy});
-    if (cp.seconds < 0 || (r.seconds >= 0 && r.seconds < cp.seconds)) cp = r;
+  const double size = static_cast<double>(std::filesystem::file_size(master));
+  std::printf("\nrecording of %.0f MiB: %lld records of 66 values, keeps %d + 2 logic words; %s\n",
+              size / (1 << 20), static_cast<long long>(spec.records), keep, purge.c_str());
+  // The recording each run starts from: written afresh, on disk and in the page cache.
+  const auto fresh = [&] {
     std::filesystem::remove(copy);
-  }
-  Print("cp (best of 2)", cp, size);
-  const auto t0 = std::chrono::steady_clock::now();
-  Run cpSync = Spawn({"/bin/cp", cyc, copy});
-  SyncFile(copy);
-  cpSync.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  Print("cp + fdatasync", cpSync, size);
+    Spawn({"/bin/cp", master, cyc});
+    SyncFile(cyc);
+  };
+  uintmax_t purgedBytes = 0;
+  std::vector<Contender> all = {
+      {"cp", [&] { return Spawn({"/bin/cp", cyc, copy}); }, {}},
+      {"cp + fdatasync",
+       [&] {
+         const auto t0 = std::chrono::steady_clock::now();
+         Run r = Spawn({"/bin/cp", cyc, copy});
+         SyncFile(copy);
+         if (r.seconds >= 0)
+           r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+         return r;
+       },
+       {}},
+      {"Purge",
+       [&] {
+         const Run r = Spawn({purge, work + "/", "0"});
+         purgedBytes = std::filesystem::file_size(cyc);
+         return r;
+       },
+       {}},
+  };
+  for (int round = 0; round < rounds; ++round)
+    for (size_t k = 0; k < all.size(); ++k) {
+      Contender& c = all[(k + static_cast<size_t>(round)) % all.size()];
+      fresh();
+      c.runs.push_back(c.run());
+    }
+  for (const Contender& c : all) PrintRuns(c, size);
+  std::printf("%-18s %.0f MiB\n", "purged file", static_cast<double>(purgedBytes) / (1 << 20));
+  std::printf("ratio Purge / cp             %.2f (median of %d runs each)\n",
+              Median(all[2]) / Median(all[0]), rounds);
+  std::printf("ratio Purge / cp + fdatasync %.2f (goal: at most 1.0)\n",
+              Median(all[2]) / Median(all[1]));
+  std::filesystem::remove_all(work);
   std::filesystem::remove(copy);
-  Print("Purge (with fdatasync)", Spawn({QR_BIN_DIR "/Purge", dir + "/", "0"}), size);
-  std::printf("%-24s %.0f MiB\n", "purged file", static_cast<double>(std::filesystem::file_size(cyc)) / (1 << 20));
-  std::filesystem::remove(cyc);
+  std::filesystem::remove(master);
 }
 
 }  // namespace
@@ -131,7 +186,10 @@ void Measure(const std::string& dir, int64_t bytes) {
 int main() {
   std::string dir = (std::filesystem::temp_directory_path() / "qrbench.XXXXXX").string();
   if (!mkdtemp(dir.data())) return 1;
-  for (int64_t mib : {256, 1024}) Measure(dir, mib << 20);
+  Measure(dir, int64_t{1} << 30, 16, 5);
+  // Little leaves each record: the rewrite stages many chunks through its journal before the
+  // bytes freed behind it make room for direct steps (the worst case of its durability work).
+  Measure(dir, int64_t{1} << 30, 62, 3);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -1,5 +1,4 @@
 // The gateway client's start-up, list and changes exchanges, and forwarding of local changes.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>

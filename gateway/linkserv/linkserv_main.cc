@@ -1,6 +1,5 @@
 // Linkserv: serves this PC's variable table to other PCs on the gateway pipe, six clients at
 // once, each on its own thread with its own snapshot of the table.
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>

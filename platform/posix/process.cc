@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -350,6 +351,31 @@ void AppendToFileRaw(const char* path, const char* data, size_t size) {
 void WriteToStderrRaw(const char* data, size_t size) {
   ssize_t w = write(2, data, size);
   (void)w;
+}
+
+bool ReadSecretLine(const char* prompt, std::string* line) {
+  bool tty = isatty(STDIN_FILENO);
+  termios old{};
+  if (tty) {
+    std::fprintf(stderr, "%s", prompt);
+    tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= tcflag_t(~ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  line->clear();
+  bool ok = false;
+  for (int c; (c = std::getchar()) != EOF;) {
+    ok = true;
+    if (c == '\n') break;
+    line->push_back(static_cast<char>(c));
+  }
+  if (tty) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::fprintf(stderr, "\n");
+  }
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return ok;
 }
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

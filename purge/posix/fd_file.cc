@@ -32,10 +32,13 @@ int OpenRegular(const std::string& path, int flags) {
 
 }  // namespace
 
-FdFile::~FdFile() {
+FdFile::~FdFile() { Close(); }
+
+void FdFile::Close() {
   if (fd_ < 0) return;
   fcntl(fd_, F_SETLEASE, F_UNLCK);
   close(fd_);
+  fd_ = -1;
 }
 
 int64_t FdFile::Size() {
@@ -80,14 +83,22 @@ bool FdFile::Sync() { return fdatasync(fd_) == 0; }
 
 int OpenForReading(const std::string& nativePath) { return OpenRegular(nativePath, O_RDONLY); }
 
-int OpenExclusive(const std::string& nativePath) {
+int OpenExclusive(const std::string& nativePath, int* error) {
   IgnoreLeaseBreaks();
   const int fd = OpenRegular(nativePath, O_RDWR);
+  if (error) *error = fd < 0 ? errno : 0;
   if (fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+    if (error) *error = errno;
     close(fd);
     return -1;
   }
   return fd;
 }
+
+int CreateJournal(const std::string& nativePath) {
+  return open(nativePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
+int OpenJournal(const std::string& nativePath) { return OpenRegular(nativePath, O_RDWR); }
 
 }  // namespace purge

@@ -25,6 +25,7 @@ class FdFile : public RandomFile {
 
   bool Valid() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
+  void Close();
 
   int64_t Size() override;
   bool ReadAt(int64_t offset, void* buf, size_t n) override;
@@ -40,7 +41,11 @@ class FdFile : public RandomFile {
 // A regular file (not a link) opened for reading only; -1 on failure.
 int OpenForReading(const std::string& nativePath);
 // A regular file (not a link) opened for reading and writing under a write lease; -1 when it
-// cannot be opened or leased.
-int OpenExclusive(const std::string& nativePath);
+// cannot be opened or leased, with the cause in *error (EAGAIN: another opener; EINVAL: a file
+// system without leases; EACCES: not the file's owner).
+int OpenExclusive(const std::string& nativePath, int* error = nullptr);
+// A new journal file (never an existing one); an existing journal (not a link). -1 on failure.
+int CreateJournal(const std::string& nativePath);
+int OpenJournal(const std::string& nativePath);
 
 }  // namespace purge

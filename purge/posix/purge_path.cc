@@ -1,12 +1,16 @@
 #include "purge/purge_path.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/clock.h"
 #include "platform/crash_filter.h"
@@ -29,6 +33,11 @@ bool RenameNoReplace(const char* from, const char* to) {
   return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
 }
 
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
 // A rename is on disk only once its folder is synced: without it a power cut could keep the old
 // name while the rewritten records already are.
 bool SyncFolderOf(const std::string& path) {
@@ -42,16 +51,22 @@ bool SyncFolderOf(const std::string& path) {
   return synced;
 }
 
+bool RemoveJournal(const std::string& journal) {
+  return unlink(journal.c_str()) == 0 && SyncFolderOf(journal);
+}
+
 // Makes the file known to the crash handler for the time of its purge.
 class OpenRecordingScope {
  public:
-  OpenRecordingScope(int fd, const std::string& path, const std::string& quarantine) {
+  OpenRecordingScope(int fd, const std::string& path, const std::string& quarantine,
+                     bool quarantined) {
     std::memcpy(g_open.path, path.c_str(), path.size() + 1);
     std::memcpy(g_open.quarantine, quarantine.c_str(), quarantine.size() + 1);
-    g_open.quarantined = 0;
+    g_open.quarantined = quarantined;
     g_open.fd = fd;
   }
   ~OpenRecordingScope() { g_open.fd = -1; }
+  bool Quarantined() const { return g_open.quarantined; }
   // The "---" name, on disk before the first byte of the file changes.
   bool Quarantine() {
     if (!RenameNoReplace(g_open.path, g_open.quarantine)) return false;
@@ -60,10 +75,11 @@ class OpenRecordingScope {
     Restore();
     return false;
   }
-  void Restore() {
-    if (!g_open.quarantined || !RenameNoReplace(g_open.quarantine, g_open.path)) return;
+  // The file's own name again, on disk.
+  bool Restore() {
+    if (!g_open.quarantined || !RenameNoReplace(g_open.quarantine, g_open.path)) return false;
     g_open.quarantined = 0;
-    SyncFolderOf(g_open.path);
+    return SyncFolderOf(g_open.path);
   }
 };
 
@@ -72,25 +88,95 @@ bool IsCycleNativeFile(const std::string& native) {
   return f.Valid() && IsCycleFile(f);
 }
 
+PurgeResult NotExclusive(int error) {
+  if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) return kLeasesUnsupported;
+  if (error == EACCES || error == EPERM) return kLeaseNotAllowed;
+  return kNotExclusive;
+}
+
 }  // namespace
 
 bool IsCycleFile(const std::string& path) { return IsCycleNativeFile(plat::NativePath(path)); }
 
+std::string JournalPathOf(const std::string& quarantine) { return quarantine + ".journal"; }
+
 PurgeResult PurgeFile(const std::string& path, const std::function<void()>& pause) {
   const std::string native = plat::NativePath(path);
   if (!IsCycleNativeFile(native)) return kNotRecording;
-  FdFile f(OpenExclusive(native));
-  if (!f.Valid()) return kNotExclusive;
-  if (native.size() < 3 || native.size() >= PATH_MAX) return kNothingToPurge;
-  OpenRecordingScope open(f.Fd(), native, native.substr(0, native.size() - 3) + "---");
-  const PurgeResult r = PurgeOpenFile(f, {[&] { return open.Quarantine(); }, pause});
-  // A failed rewrite keeps the "---" name: its file is no longer a whole recording.
-  if (r != kRewriteFailed) open.Restore();
+  int error = 0;
+  FdFile f(OpenExclusive(native, &error));
+  if (!f.Valid()) return NotExclusive(error);
+  if (native.size() < 3 || native.size() + 8 >= PATH_MAX) return kNothingToPurge;
+  const std::string quarantine = native.substr(0, native.size() - 3) + "---";
+  const std::string journalPath = JournalPathOf(quarantine);
+  // While the lease is held no other purge works on this file, so a journal beside it with no
+  // "---" file belongs to a purge that never began its rewrite or that completed it: stale.
+  if (!Exists(quarantine) && Exists(journalPath)) RemoveJournal(journalPath);
+
+  OpenRecordingScope open(f.Fd(), native, quarantine, false);
+  std::unique_ptr<FdFile> journal;
+  RewriteHooks hooks;
+  hooks.openJournal = [&]() -> RandomFile* {
+    if (Exists(quarantine)) return nullptr;  // taken: the file is left alone
+    journal = std::make_unique<FdFile>(CreateJournal(journalPath));
+    return journal->Valid() ? journal.get() : nullptr;
+  };
+  // The journal's name is on disk before the recording's name changes.
+  hooks.beginRewrite = [&] { return SyncFolderOf(journalPath) && open.Quarantine(); };
+  hooks.pause = pause;
+  std::memcpy(hooks.nameEnd.data(), native.data() + native.size() - 3, 3);
+  const PurgeResult r = PurgeOpenFile(f, hooks);
+  // A failed rewrite keeps the "---" name and its journal: the next run finishes it.
+  if (r == kRewriteFailed) return r;
+  if (open.Quarantined() && !open.Restore()) return r == kPurged ? kNameTaken : r;
+  if (r == kPurged) pause();
+  if (journal && journal->Valid()) {
+    journal->Close();
+    RemoveJournal(journalPath);
+  }
   return r;
 }
 
 PurgeResult PurgeFile(const std::string& path) {
   return PurgeFile(path, [] { plat::Sleep(0); });
+}
+
+PurgeResult ResumePurge(const std::string& path, const std::function<void()>& pause) {
+  const std::string native = plat::NativePath(path);
+  int error = 0;
+  FdFile f(OpenExclusive(native, &error));
+  if (!f.Valid()) return NotExclusive(error);
+  if (native.size() < 3 || native.size() + 8 >= PATH_MAX) return kNoJournal;
+  const std::string journalPath = JournalPathOf(native);
+  FdFile journal(OpenJournal(journalPath));
+  if (!journal.Valid()) return kNoJournal;
+  std::array<char, 3> nameEnd{};
+  std::string own;
+  {
+    OpenRecordingScope open(f.Fd(), native, native, true);
+    const PurgeResult r = ResumeOpenFile(f, journal, pause, nameEnd);
+    if (r != kPurged) return r;
+    own = native.substr(0, native.size() - 3) + std::string(nameEnd.data(), 3);
+    if (!RenameNoReplace(native.c_str(), own.c_str()) || !SyncFolderOf(own)) return kNameTaken;
+  }
+  pause();
+  journal.Close();
+  RemoveJournal(journalPath);
+  return kPurged;
+}
+
+PurgeResult ResumePurge(const std::string& path) {
+  return ResumePurge(path, [] { plat::Sleep(0); });
+}
+
+std::string FolderProblem(const std::string& folder) {
+  const std::string native = plat::NativePath(folder.empty() ? "." : folder);
+  DIR* d = opendir(native.c_str());
+  if (!d) return std::strerror(errno);
+  errno = 0;
+  const int error = readdir(d) ? 0 : errno;
+  closedir(d);
+  return error ? std::strerror(error) : "";
 }
 
 void ReleaseRecordingAfterCrash() {
