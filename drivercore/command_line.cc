@@ -1,8 +1,7 @@
 #include "drivercore/command_line.h"
 
-#include <strings.h>
-
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace drv {
 
@@ -23,7 +22,7 @@ DriverArguments ParseDriverArguments(int argc, const char* const* argv) {
       start = comma + 1;
     }
   }
-  if (strncasecmp(a.parameter.c_str(), "/session", 8) == 0) a.parameter.clear();
+  if (plat::StartsWithNoCase(a.parameter, "/session")) a.parameter.clear();
   return a;
 }
 

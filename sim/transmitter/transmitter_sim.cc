@@ -1,9 +1,9 @@
 #include "sim/transmitter/transmitter_sim.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <chrono>
+
+#include "platform/codepage.h"
 
 namespace sim {
 
@@ -54,7 +54,7 @@ std::vector<uint64_t> TransmitterSim::Times(std::string_view command) {
   const auto& all = model_.Commands();
   std::vector<uint64_t> times;
   for (size_t i = 0; i < all.size(); ++i)
-    if (all[i].size() == command.size() && strncasecmp(all[i].data(), command.data(), command.size()) == 0)
+    if (plat::Cp1252EqualNoCase(all[i], command))
       times.push_back(model_.CommandTimes()[i]);
   return times;
 }
