@@ -12,8 +12,6 @@
 //   restore                 the input focus goes back to the kept window if it is still mapped.
 // Without $DISPLAY there is no display: these steps are skipped, the countdown runs as a model.
 #pragma once
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,6 +45,6 @@ class XDisplay {
 
 // true once process pid or one of its descendants has a mapped top-level window (_NET_WM_PID);
 // false after timeoutMs, or when pid has ended.
-bool WaitTreeIdle(pid_t pid, uint32_t timeoutMs);
+bool WaitTreeIdle(int pid, uint32_t timeoutMs);
 
 }  // namespace svcstart

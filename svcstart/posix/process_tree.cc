@@ -55,7 +55,7 @@ std::set<pid_t> Tree(pid_t root) {
 
 }  // namespace
 
-bool WaitTreeIdle(pid_t pid, uint32_t timeoutMs) {
+bool WaitTreeIdle(int pid, uint32_t timeoutMs) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     std::vector<plat::TopWindow> windows = plat::ListTopWindows();
