@@ -4,7 +4,8 @@
 // - SetV with one sleeping subscriber beside a locked write plus one futex wake;
 // - SetV -> 1026 received by a sleeping thread of another process, beside a raw AF_UNIX datagram
 //   one-way, in alternating blocks so that load and placement weigh on both alike;
-// - a redis-server on loopback as the peer: SET round trip, PUBLISH -> subscriber one-way.
+// - a redis-server as the peer, over TCP on loopback and over a Unix socket: PUBLISH -> a
+//   sleeping subscriber one-way, alternated with SetV -> 1026 in each placement; SET round trip.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -24,6 +26,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -178,6 +181,7 @@ struct OneWay {
   std::atomic<uint64_t> sentNs;
   std::atomic<uint64_t> gotNs;
   std::atomic<uint32_t> tid;
+  std::atomic<int> ready;  // subscribers in place
 };
 
 OneWay* SharedOneWay() {
@@ -272,59 +276,15 @@ void SubscribedSetV(int id, int mainCpu, int receiverCpu) {
   std::printf("  median ratio %.2f (goal: at most 1.5)\n", sa.median / sf.median);
 }
 
-void NotifyCalls(int id, int mainCpu, int receiverCpu, const char* placement) {
-  OneWay* ow = SharedOneWay();
-  int sv[2];
-  socketpair(AF_UNIX, SOCK_DGRAM, 0, sv);
-  std::fflush(stdout);
-  pid_t child = fork();
-  if (child == 0) {
-    PinTo(receiverCpu);
-    plat::EnsureMessageQueue();
-    SetVNotify(id, true, nullptr);
-    ow->tid.store(plat::GetCurrentThreadId());
-    // Two receivers in one process, each blocking: a thread for the datagrams.
-    pid_t dgram = fork();
-    if (dgram == 0) {
-      char b[16];
-      while (recv(sv[1], b, sizeof b, 0) > 0) ow->gotNs.store(NowNs());
-      _exit(0);
-    }
-    plat::Msg m;
-    while (plat::GetMessage(&m) > 0) {
-      if (m.message == kMsgChange) ow->gotNs.store(NowNs());
-    }
-    kill(dgram, SIGKILL);
-    waitpid(dgram, nullptr, 0);
-    std::exit(0);
-  }
-  PinTo(mainCpu);
-  while (ow->tid.load() == 0) sched_yield();
-  std::vector<uint64_t> viaSetV, viaDgram;
-  auto setv = [&](int i) { DSetVF(id, float(i)); };
-  auto dgram = [&](int i) { send(sv[0], &i, sizeof i, 0); };
-  std::vector<uint64_t> warm;
-  OneWayBlock(ow, setv, 500, warm);
-  OneWayBlock(ow, dgram, 500, warm);
-  for (int b = 0; b < 20; ++b) {
-    OneWayBlock(ow, setv, 1000, viaSetV);
-    OneWayBlock(ow, dgram, 1000, viaDgram);
-  }
-  plat::CloseMessageQueue(ow->tid.load());
-  close(sv[0]);
-  waitpid(child, nullptr, 0);
-  Stats a = Summarize(viaSetV), d = Summarize(viaDgram);
-  std::printf("one-way to a thread of another process, %s, 20 000 each, alternating (us)\n",
-              placement);
-  std::printf("  %-34s median %7.2f   p99 %7.2f\n", "SetV -> 1026 received", a.median, a.p99);
-  std::printf("  %-34s median %7.2f   p99 %7.2f\n", "limit: AF_UNIX datagram one-way", d.median,
-              d.p99);
-  std::printf("  median ratio %.2f (goal: at most 1.3)\n", a.median / d.median);
-}
+// ---- redis: the peer, over TCP on loopback and over a Unix socket ----
 
-// ---- redis on loopback: the peer figure ----
+struct Redis {
+  pid_t server = 0;
+  int port = 0;
+  std::string socketPath;
+};
 
-int Connect(int port) {
+int ConnectTcp(int port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -337,6 +297,22 @@ int Connect(int port) {
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   return fd;
+}
+
+int ConnectUnix(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int Connect(const Redis& r, bool unixSocket) {
+  return unixSocket ? ConnectUnix(r.socketPath) : ConnectTcp(r.port);
 }
 
 int FreePort() {
@@ -370,78 +346,186 @@ bool ReadUntil(int fd, const char* needle, std::string& buf) {
   return true;
 }
 
-void RedisCalls(const std::vector<int>& cpus) {
-  int port = FreePort();
-  std::string p = std::to_string(port);
-  const char* argv[] = {"redis-server", "--port", p.c_str(), "--bind", "127.0.0.1", "--save", "",
-                        "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning",
-                        nullptr};
-  pid_t server;
+// A redis-server listening on a free loopback port and on a Unix socket; server 0 when it did
+// not start (not installed).
+Redis StartRedis(const std::string& folder) {
+  Redis r;
+  r.port = FreePort();
+  r.socketPath = folder + "/redis.sock";
+  std::string p = std::to_string(r.port);
+  const char* argv[] = {"redis-server", "--port", p.c_str(), "--bind", "127.0.0.1",
+                        "--unixsocket", r.socketPath.c_str(), "--unixsocketperm", "700",
+                        "--save", "", "--appendonly", "no", "--daemonize", "no",
+                        "--loglevel", "warning", nullptr};
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
   posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&quiet, 1, 2);
   std::fflush(stdout);
-  int spawned = posix_spawnp(&server, "redis-server", &quiet, nullptr, const_cast<char**>(argv),
-                             environ);
+  int spawned = posix_spawnp(&r.server, "redis-server", &quiet, nullptr,
+                             const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&quiet);
   if (spawned != 0) {
     std::printf("redis-server: not started (not installed?)\n");
-    return;
+    return Redis{};
   }
-  int fd = -1;
-  for (int i = 0; i < 200 && (fd = Connect(port)) < 0; ++i) usleep(10000);
-  if (fd < 0) {
-    std::printf("redis-server: no connection on port %d\n", port);
-    kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
-    return;
+  for (int i = 0; i < 200; ++i) {
+    int t = ConnectTcp(r.port), u = ConnectUnix(r.socketPath);
+    if (t >= 0) close(t);
+    if (u >= 0) close(u);
+    if (t >= 0 && u >= 0) return r;
+    usleep(10000);
   }
+  std::printf("redis-server: no connection on port %d and %s\n", r.port, r.socketPath.c_str());
+  kill(r.server, SIGKILL);
+  waitpid(r.server, nullptr, 0);
+  return Redis{};
+}
+
+void StopRedis(const Redis& r) {
+  if (r.server == 0) return;
+  kill(r.server, SIGTERM);
+  waitpid(r.server, nullptr, 0);
+}
+
+void RedisRoundTrips(const Redis& r) {
+  std::printf("peer: redis-server SET round trip, 20 000 each, alternating blocks (us)\n");
+  int fds[2] = {Connect(r, false), Connect(r, true)};
+  std::vector<uint64_t> ns[2];
   std::string buf;
-  std::vector<uint64_t> setNs;
-  for (int i = 0; i < 20000; ++i) {
-    std::string cmd = Resp({"SET", "Temper_V", std::to_string(i)});
-    uint64_t t0 = NowNs();
-    if (write(fd, cmd.data(), cmd.size()) < 0 || !ReadUntil(fd, "+OK\r\n", buf)) break;
-    if (i >= 1000) setNs.push_back(NowNs() - t0);
-  }
-  OneWay* ow = SharedOneWay();
-  std::fflush(stdout);
-  pid_t sub = fork();
-  if (sub == 0) {
-    PinTo(cpus[1]);
-    int s = Connect(port);
-    std::string cmd = Resp({"SUBSCRIBE", "chan"});
-    std::string b;
-    if (write(s, cmd.data(), cmd.size()) < 0 || !ReadUntil(s, ":1\r\n", b)) _exit(1);
-    ow->tid.store(1);
-    char chunk[512];
-    for (;;) {
-      ssize_t n = read(s, chunk, sizeof chunk);
-      if (n <= 0) _exit(0);
-      ow->gotNs.store(NowNs());
+  for (int b = 0; b < 21; ++b) {
+    for (int k = 0; k < 2; ++k) {
+      for (int i = 0; i < 1000; ++i) {
+        std::string cmd = Resp({"SET", "Temper_V", std::to_string(i)});
+        uint64_t t0 = NowNs();
+        if (write(fds[k], cmd.data(), cmd.size()) < 0 || !ReadUntil(fds[k], "+OK\r\n", buf)) break;
+        if (b > 0) ns[k].push_back(NowNs() - t0);  // the first block warms up
+      }
     }
   }
-  PinTo(cpus[0]);
+  for (int k = 0; k < 2; ++k) {
+    close(fds[k]);
+    Stats s = Summarize(ns[k]);
+    std::printf("  %-34s median %7.2f   p99 %7.2f\n", k ? "SET over a Unix socket" : "SET over TCP",
+                s.median, s.p99);
+  }
+}
+
+// A subscriber of "chan" that stamps every message it reads; `ready` counts it in.
+void RunSubscriber(const Redis& r, bool unixSocket, OneWay* ow) {
+  int s = Connect(r, unixSocket);
+  std::string cmd = Resp({"SUBSCRIBE", unixSocket ? "unix" : "tcp"});
+  std::string b;
+  if (s < 0 || write(s, cmd.data(), cmd.size()) < 0 || !ReadUntil(s, ":1\r\n", b)) _exit(1);
+  ow->ready.fetch_add(1);
+  char chunk[512];
+  while (read(s, chunk, sizeof chunk) > 0) ow->gotNs.store(NowNs());
+  _exit(0);
+}
+
+void PinRedis(const Redis& r, int mainCpu, int receiverCpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(mainCpu, &set);
+  CPU_SET(receiverCpu, &set);
+  sched_setaffinity(r.server, sizeof set, &set);
+}
+
+// One way of delivering a change, its samples and the median of each of its blocks.
+struct Path {
+  const char* name;
+  std::function<void(int)> send;
+  std::vector<uint64_t> all;
+  std::vector<double> blockMedians;
+};
+
+// "ratio a/b median x (blocks min..max)": the spread is that of the block pairs' ratios.
+void RatioLine(const char* what, const Path& a, const Path& b, const char* goal) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.blockMedians.size(); ++i) r.push_back(a.blockMedians[i] / b.blockMedians[i]);
+  std::sort(r.begin(), r.end());
+  Stats sa = Summarize(a.all), sb = Summarize(b.all);
+  std::printf("  ratio %-40s %5.2f  (blocks %.2f..%.2f)  %s\n", what, sa.median / sb.median,
+              r.front(), r.back(), goal);
+}
+
+// SetV -> 1026, a raw datagram and redis PUBLISH over TCP and over a Unix socket, each to a
+// sleeping receiver of another process, in alternating blocks (A B C D A B C D ...).
+void NotifyCalls(int id, int mainCpu, int receiverCpu, const char* placement, const Redis& redis) {
+  OneWay* ow = SharedOneWay();
+  bool withRedis = redis.server != 0;
+  if (withRedis) PinRedis(redis, mainCpu, receiverCpu);
+  int sv[2];
+  socketpair(AF_UNIX, SOCK_DGRAM, 0, sv);
+  std::fflush(stdout);
+  pid_t child = fork();
+  if (child == 0) {
+    PinTo(receiverCpu);
+    plat::EnsureMessageQueue();
+    SetVNotify(id, true, nullptr);
+    // Each other receiver blocks in a process of its own.
+    std::vector<pid_t> others;
+    if ((others.emplace_back(fork())) == 0) {
+      char b[16];
+      while (recv(sv[1], b, sizeof b, 0) > 0) ow->gotNs.store(NowNs());
+      _exit(0);
+    }
+    for (bool unixSocket : {false, true}) {
+      if (withRedis && (others.emplace_back(fork())) == 0) RunSubscriber(redis, unixSocket, ow);
+    }
+    while (ow->ready.load() < (withRedis ? 2 : 0)) sched_yield();
+    ow->tid.store(plat::GetCurrentThreadId());
+    plat::Msg m;
+    while (plat::GetMessage(&m) > 0) {
+      if (m.message == kMsgChange) ow->gotNs.store(NowNs());
+    }
+    for (pid_t p : others) kill(p, SIGKILL), waitpid(p, nullptr, 0);
+    std::exit(0);
+  }
+  PinTo(mainCpu);
   while (ow->tid.load() == 0) sched_yield();
-  std::vector<uint64_t> pubNs, warm;
-  auto publish = [&](int i) {
-    std::string cmd = Resp({"PUBLISH", "chan", std::to_string(i)});
-    if (write(fd, cmd.data(), cmd.size()) < 0) return;
-    ReadUntil(fd, ":1\r\n", buf);  // the publisher's reply: one receiver
+  int pubs[2] = {withRedis ? Connect(redis, false) : -1, withRedis ? Connect(redis, true) : -1};
+  std::string buf;
+  auto publisher = [&](int k) {
+    return [&, k](int i) {
+      std::string cmd = Resp({"PUBLISH", k ? "unix" : "tcp", std::to_string(i)});
+      if (write(pubs[k], cmd.data(), cmd.size()) < 0) return;
+      ReadUntil(pubs[k], ":1\r\n", buf);  // the publisher's reply: one receiver
+    };
   };
-  OneWayBlock(ow, publish, 1000, warm);
-  OneWayBlock(ow, publish, 20000, pubNs);
-  kill(sub, SIGKILL);
-  waitpid(sub, nullptr, 0);
-  close(fd);
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
-  Stats s = Summarize(setNs), pb = Summarize(pubNs);
-  std::printf("peer: redis-server on 127.0.0.1, TCP (microseconds)\n");
-  std::printf("  %-34s median %7.2f   p99 %7.2f\n", "SET round trip", s.median, s.p99);
-  std::printf("  %-34s median %7.2f   p99 %7.2f\n", "PUBLISH -> subscriber one-way", pb.median,
-              pb.p99);
+  std::vector<Path> paths;
+  paths.push_back({"SetV -> 1026 received", [&](int i) { DSetVF(id, float(i)); }, {}, {}});
+  paths.push_back({"floor: AF_UNIX datagram one-way", [&](int i) { send(sv[0], &i, sizeof i, 0); }, {}, {}});
+  if (withRedis) {
+    paths.push_back({"redis PUBLISH over TCP", publisher(0), {}, {}});
+    paths.push_back({"redis PUBLISH over a Unix socket", publisher(1), {}, {}});
+  }
+  constexpr int kBlocks = 16, kPerBlock = 500;
+  std::vector<uint64_t> warm;
+  for (Path& p : paths) OneWayBlock(ow, p.send, 200, warm);
+  for (int b = 0; b < kBlocks; ++b) {
+    for (Path& p : paths) {
+      std::vector<uint64_t> block;
+      OneWayBlock(ow, p.send, kPerBlock, block);
+      p.blockMedians.push_back(Summarize(block).median);
+      p.all.insert(p.all.end(), block.begin(), block.end());
+    }
+  }
+  plat::CloseMessageQueue(ow->tid.load());
+  close(sv[0]);
+  for (int fd : pubs) if (fd >= 0) close(fd);
+  waitpid(child, nullptr, 0);
+  std::printf("one-way to a sleeping receiver of another process, %s,\n"
+              "%d alternating blocks of %d each (us)\n", placement, kBlocks, kPerBlock);
+  for (const Path& p : paths) {
+    Stats s = Summarize(p.all);
+    std::printf("  %-34s median %7.2f   p99 %7.2f\n", p.name, s.median, s.p99);
+  }
+  RatioLine("SetV / datagram", paths[0], paths[1], "(goal: at most 1.3)");
+  if (withRedis) {
+    RatioLine("redis over TCP / SetV", paths[2], paths[0], "(goal: at least 2)");
+    RatioLine("redis over a Unix socket / SetV", paths[3], paths[0], "(goal: at least 2)");
+  }
 }
 
 }  // namespace
@@ -462,8 +546,14 @@ int main() {
   // The receiving queue spins briefly before it sleeps: on a CPU of its own it often catches the
   // message spinning; on a shared CPU it always sleeps, as the datagram's receiver does.
   if (cpus[1] != cpus[0]) SubscribedSetV(id, cpus[0], cpus[1]);
-  NotifyCalls(id, cpus[0], cpus[0], "both processes on one CPU");
-  if (cpus[1] != cpus[0]) NotifyCalls(id, cpus[0], cpus[1], "processes on two CPUs");
-  RedisCalls(cpus);
+  char folder[] = "/tmp/chanmgr_bench.XXXXXX";
+  Redis redis = mkdtemp(folder) ? StartRedis(folder) : Redis{};
+  // Redis's server is a third process: on one CPU with both ends, else free on both CPUs.
+  NotifyCalls(id, cpus[0], cpus[0], "all on one CPU", redis);
+  if (cpus[1] != cpus[0]) NotifyCalls(id, cpus[0], cpus[1], "sender and receiver on two CPUs", redis);
+  if (redis.server != 0) RedisRoundTrips(redis);
+  StopRedis(redis);
+  unlink((std::string(folder) + "/redis.sock").c_str());
+  rmdir(folder);
   return 0;
 }

@@ -1,8 +1,16 @@
 // Gateway figures, in one run on loopback between test PCs (TCP + TLS):
-//  - one changes exchange on a full table of MAXVAR rows with 1 % of them changed, beside the
-//    floor the design sets: one memcmp pass over the rows plus one copy of the same table;
+//  - one changes exchange on a full table of 1k, 4k, 16k (the default MAXVAR) and 64k rows with
+//    1 % of them changed, each round followed by the floor the design sets: one memcmp pass
+//    over the rows plus one copy of the same table;
 //  - the delay from a SetV on the server PC to its mirror on the client PC (Linknet), in
 //    network ticks.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,93 +28,191 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRows = 16384;  // the variable manager's default MAXVAR
-constexpr int kFilled = 16300;
+constexpr int kSizes[] = {1024, 4096, 16384, 65536};  // 16 384: the variable manager's default
+constexpr int kDefaultRows = 16384;
+constexpr int kSpare = 84;    // rows left free of the filled names
 constexpr int kEvery = 100;   // 1 % changed
 constexpr int kTickMs = 50;
 constexpr int kRounds = 40;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
+double Median(const std::vector<double>& v) { return Percentile(v, 0.5); }
+
 // The floor: compare every row's first 368 bytes with the snapshot, then copy the table.
-double FloorMs() {
-  std::vector<VarRecord> table(kRows), snapshot(kRows);
-  for (int i = 0; i < kRows; ++i) {
-    std::snprintf(table[size_t(i)].name, 25, "B_%d", i);
-    table[size_t(i)].type = 2;
+class Floor {
+ public:
+  explicit Floor(int rows) : table_(size_t(rows)), snapshot_(size_t(rows)) {
+    for (int i = 0; i < rows; ++i) {
+      std::snprintf(table_[size_t(i)].name, 25, "B_%d", i);
+      table_[size_t(i)].type = 2;
+    }
   }
-  std::vector<double> t;
-  volatile size_t sink = 0;
-  for (int r = 0; r < kRounds; ++r) {
-    for (int i = r % kEvery; i < kRows; i += kEvery) table[size_t(i)].wordB++;
+  double RoundMs(int r) {
+    for (size_t i = size_t(r % kEvery); i < table_.size(); i += kEvery) table_[i].wordB++;
     auto t0 = Clock::now();
     size_t changed = 0;
-    for (int i = 0; i < kRows; ++i)
-      changed += std::memcmp(&table[size_t(i)], &snapshot[size_t(i)], 368) != 0;
-    std::memcpy(snapshot.data(), table.data(), kRows * sizeof(VarRecord));
-    t.push_back(Ms(Clock::now() - t0));
-    sink = sink + changed;
+    for (size_t i = 0; i < table_.size(); ++i)
+      changed += std::memcmp(&table_[i], &snapshot_[i], 368) != 0;
+    std::memcpy(snapshot_.data(), table_.data(), table_.size() * sizeof(VarRecord));
+    sink_ = sink_ + changed;
+    return Ms(Clock::now() - t0);
   }
-  return Median(t);
+
+ private:
+  std::vector<VarRecord> table_, snapshot_;
+  volatile size_t sink_ = 0;
+};
+
+// The floor of the fixed round trip: a request and a reply of a few bytes each way over TCP on
+// loopback, to a process of its own that sleeps in read as the server does (no TLS, no table).
+class PingPong {
+ public:
+  PingPong() {
+    int l = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(l, reinterpret_cast<sockaddr*>(&a), &len);
+    listen(l, 1);
+    std::fflush(stdout);
+    child_ = fork();
+    if (child_ == 0) {
+      int c = accept(l, nullptr, nullptr);
+      NoDelay(c);
+      char b[16];
+      while (read(c, b, sizeof b) > 0 && write(c, "R_0\0\0\0\0", 8) == 8) {
+      }
+      _exit(0);
+    }
+    close(l);
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    NoDelay(fd_);
+  }
+  ~PingPong() {
+    close(fd_);
+    waitpid(child_, nullptr, 0);
+  }
+  double RoundMs() {
+    char b[16];
+    auto t0 = Clock::now();
+    if (write(fd_, "\3\0\0\0R_", 7) != 7) return 0;
+    for (ssize_t got = 0; got < 8;) {
+      ssize_t n = read(fd_, b, sizeof b);
+      if (n <= 0) return 0;
+      got += n;
+    }
+    return Ms(Clock::now() - t0);
+  }
+
+ private:
+  static void NoDelay(int fd) {
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+  pid_t child_ = -1;
+  int fd_ = -1;
+};
+
+struct SizeFigures {
+  int rows = 0;
+  size_t changed = 0;
+  double listMs = 0;
+  std::vector<double> exchange, floor, ratio;  // per round, alternated
+  std::vector<double> idle;  // exchanges with nothing changed: the fixed round trip
+  std::vector<double> ping;  // its floor, alternated with it
+};
+
+// PCA's manager at `rows` rows with all but kSpare filled, its Linkserv, and kRounds changes
+// exchanges each followed by a floor round of the same size.
+bool MeasureSize(TestPc& a, int rows, SizeFigures* f, gateway_testing::Proc* server,
+                 PingPong& ping) {
+  *server = gateway_testing::Proc();
+  a.StopAgent();
+  a.StopManager();
+  if (!a.StartManager(rows, kTickMs)) return false;
+  a.Agent("create TestNetServ 2");
+  a.Agent("many B_ " + std::to_string(rows - kSpare));
+  *server = a.Start("Linkserv");
+  WaitUntil([&] { return a.Agent("get TestNetServ") == "1"; }, 5000);
+  plat::Pipe pipe = gateway::OpenGatewayPipe("PCA");
+  std::vector<VarRecord> recs;
+  int session = 0;
+  auto l0 = Clock::now();
+  if (!pipe.Valid() || !gateway::ListExchange(pipe, 200, &recs, &session)) return false;
+  f->rows = rows;
+  f->listMs = Ms(Clock::now() - l0);
+  Floor floor(rows);
+  for (int r = 0; r < kRounds; ++r) {
+    a.Agent("touch B_ " + std::to_string(rows - kSpare) + " " + std::to_string(kEvery));
+    auto t0 = Clock::now();
+    int n = gateway::ChangesExchange(pipe, &recs);
+    f->exchange.push_back(Ms(Clock::now() - t0));
+    f->changed = size_t(std::max(n, 0));
+    f->floor.push_back(floor.RoundMs(r));
+    f->ratio.push_back(f->exchange.back() / f->floor.back());
+    auto i0 = Clock::now();
+    if (gateway::ChangesExchange(pipe, &recs) != 0) return false;
+    f->idle.push_back(Ms(Clock::now() - i0));
+    f->ping.push_back(ping.RoundMs());
+  }
+  return true;
 }
 
 }  // namespace
 
 int main() {
+  PingPong ping;  // forked first: its process holds none of the test PCs' pipes
   int port = gateway_testing::FreePort();
   TestPc a("PCA", 2, port), b("PCB", 3, port), t("PCT", 9, port);
   for (TestPc* pc : {&a, &b, &t}) pc->Network({&a, &b, &t});
   t.BecomeThisPc();
-  if (!a.StartManager(kRows, kTickMs) || !a.AddUser("bench", "bench-pw") ||
+  if (!a.StartManager(kDefaultRows, kTickMs) || !a.AddUser("bench", "bench-pw") ||
       !t.AddLogin("bench", "bench-pw") || !b.AddLogin("bench", "bench-pw")) {
     std::fprintf(stderr, "gateway_bench: cannot set up the test PCs\n");
     return 1;
   }
-  a.Agent("create TestNetServ 2");
-  a.Agent("many B_ " + std::to_string(kFilled));
-  auto server = a.Start("Linkserv");
-  WaitUntil([&] { return a.Agent("get TestNetServ") == "1"; }, 5000);
-
-  plat::Pipe pipe = gateway::OpenGatewayPipe("PCA");
-  std::vector<VarRecord> recs;
-  int session = 0;
-  auto l0 = Clock::now();
-  if (!pipe.Valid() || !gateway::ListExchange(pipe, 200, &recs, &session)) {
-    std::fprintf(stderr, "gateway_bench: no list from the server\n");
-    return 1;
+  // The default size last: its server stays for the mirror figure.
+  std::vector<SizeFigures> figures(std::size(kSizes));
+  gateway_testing::Proc server;
+  for (size_t k : {0u, 1u, 3u, 2u}) {
+    if (!MeasureSize(a, kSizes[k], &figures[k], &server, ping)) {
+      std::fprintf(stderr, "gateway_bench: no list from the server at %d rows\n", kSizes[k]);
+      return 1;
+    }
   }
-  double listMs = Ms(Clock::now() - l0);
-  std::vector<double> exchange;
-  size_t changed = 0;
-  for (int r = 0; r < kRounds; ++r) {
-    a.Agent("touch B_ " + std::to_string(kFilled) + " " + std::to_string(kEvery));
-    auto t0 = Clock::now();
-    int n = gateway::ChangesExchange(pipe, &recs);
-    exchange.push_back(Ms(Clock::now() - t0));
-    changed = size_t(std::max(n, 0));
+  std::printf("changes exchange (TCP+TLS loopback, 1 %% of the rows changed) beside its floor\n"
+              "(one memcmp pass over the rows + one copy of the table), %d alternating rounds (ms);\n"
+              "idle: an exchange with nothing changed, the fixed round trip\n",
+              kRounds);
+  std::printf("  %6s %8s %7s %6s  %15s  %15s  %s\n", "rows", "list", "changed", "idle",
+              "exchange med/p90", "floor med/p90", "ratio med (p10..p90)");
+  for (const SizeFigures& f : figures) {
+    std::printf("  %6d %8.2f %7zu %6.3f  %7.3f / %6.3f  %7.3f / %6.3f  %6.2f (%.2f..%.2f)%s\n",
+                f.rows, f.listMs, f.changed, Median(f.idle), Median(f.exchange), Percentile(f.exchange, 0.9),
+                Median(f.floor), Percentile(f.floor, 0.9), Median(f.exchange) / Median(f.floor),
+                Percentile(f.ratio, 0.1), Percentile(f.ratio, 0.9),
+                f.rows == kDefaultRows ? "  (goal <= 3)" : "");
   }
-  double floor = FloorMs();
-  double med = Median(exchange);
-  std::printf("table: %d rows (%.1f MB), %zu changed per exchange\n", kRows,
-              kRows * 372.0 / 1e6, changed);
-  std::printf("list exchange (whole table, TCP+TLS loopback):   %8.3f ms\n", listMs);
-  std::printf("changes exchange, median / p90:                  %8.3f / %.3f ms\n", med,
-              Percentile(exchange, 0.9));
-  std::printf("floor: memcmp pass + table copy, median:         %8.3f ms\n", floor);
-  std::printf("ratio exchange / floor:                          %8.2f  (goal <= 3)\n", med / floor);
+  const SizeFigures& small = figures[0];
+  std::vector<double> ratio;
+  for (size_t i = 0; i < small.idle.size(); ++i) ratio.push_back(small.idle[i] / small.ping[i]);
+  std::printf("fixed round trip at %d rows: idle exchange %.3f ms (p90 %.3f) beside a plain TCP\n"
+              "loopback ping-pong of a few bytes %.3f ms (p90 %.3f): ratio %.2f (p10..p90 %.2f..%.2f)\n",
+              small.rows, Median(small.idle), Percentile(small.idle, 0.9), Median(small.ping),
+              Percentile(small.ping, 0.9), Median(small.idle) / Median(small.ping),
+              Percentile(ratio, 0.1), Percentile(ratio, 0.9));
 
   // The mirror on PCB: Linknet polls on every second network tick.
-  if (!b.StartManager(kRows, kTickMs)) return 1;
+  if (!b.StartManager(kDefaultRows, kTickMs)) return 1;
   auto client = b.Start("Linknet", {"LINKNET=PCA"});
   if (!WaitUntil([&] { return b.Agent("get B_5") != "missing"; }, 20000)) {
     std::fprintf(stderr, "gateway_bench: no mirror on PCB\n");

@@ -1,6 +1,6 @@
-// Supervisor figures with 128 equipment PCs on loopback (TCP + TLS), each changing 10 mirrored
-// variables per network tick:
-//  - the supervisor's CPU time per network tick;
+// Supervisor figures with 32, 64 and 128 equipment PCs on loopback (TCP + TLS), each a table of
+// the default 16 384 rows changing its 96 mirrored variables every network tick:
+//  - the supervisor's CPU time per network tick, and per equipment (linear growth keeps it flat);
 //  - the delay from a change on an equipment to its mirror on the supervision PC, in ticks
 //    (an equipment is polled every third tick, so the design's bound is about 3).
 #include <sys/types.h>
@@ -30,9 +30,11 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kEquipment = 128;
-constexpr int kVariables = 10;
+constexpr int kCounts[] = {32, 64, 128};  // equipment supervised, to show the growth
+constexpr int kRows = 16384;              // the variable manager's default MAXVAR
+constexpr int kVariables = 96;
 constexpr int kTickMs = 100;
-constexpr int kSeconds = 10;
+constexpr int kSeconds = 5;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -69,6 +71,84 @@ std::string Mirror(int i) {
   return n;
 }
 
+struct Figures {
+  int equipment = 0;
+  int rounds = 0;
+  double touchMs = 0, cpuPerTickMs = 0, corePercent = 0;
+  std::vector<double> delays;  // in ticks, sorted
+  double Pct(double p) const {
+    return delays.empty() ? 0.0 : delays[std::min(delays.size() - 1, size_t(p * double(delays.size())))];
+  }
+};
+
+// The supervisor of the first n equipment PCs on a fresh table, every one of them changing all
+// its variables each tick, for kSeconds.
+bool Supervise(TestPc& super, std::vector<std::unique_ptr<TestPc>>& pcs, int n, Figures* f) {
+  super.StopManager();
+  if (!super.StartManager(kRows, kTickMs)) return false;
+  std::string list, common;
+  for (int v = 0; v < kVariables; ++v)
+    common += "var" + std::to_string(v + 1) + "=V" + std::to_string(v) + "\n";
+  for (int i = 0; i < n; ++i) list += pcs[size_t(i)]->Name() + (i + 1 < n ? "," : "");
+  std::ofstream(super.Folder() + "/settings/Raredurodav_Setup.ini")
+      << "[VarCommon]\n" << common << "[Network]\nLABO=" << list << "\n";
+  Proc sv = super.Start("Raredurodav");
+  if (!WaitUntil([&] { return super.Agent("get " + Mirror(n - 1)) != "missing"; }, 90000))
+    return false;
+  pid_t pid = FindSupervisor(super);
+
+  // The changer: every tick, each equipment adds 1 to all its variables; the time of each
+  // equipment's k-th change is kept for the delay.
+  std::vector<std::vector<Clock::time_point>> changed(static_cast<size_t>(n));
+  std::vector<int> base(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) base[size_t(i)] = std::atoi(pcs[size_t(i)]->Agent("get V0").c_str());
+  std::mutex mu;
+  std::atomic<bool> stop{false};
+  std::thread changer([&] {
+    auto next = Clock::now();
+    while (!stop) {
+      auto t0 = Clock::now();
+      for (int i = 0; i < n; ++i) {
+        pcs[size_t(i)]->Agent("touch V " + std::to_string(kVariables) + " 1");
+        std::lock_guard<std::mutex> lock(mu);
+        changed[size_t(i)].push_back(Clock::now());
+      }
+      f->touchMs += Ms(Clock::now() - t0);
+      ++f->rounds;
+      next += std::chrono::milliseconds(kTickMs);
+      std::this_thread::sleep_until(next);
+    }
+  });
+
+  // Watcher: cycles over the equipment and notes when a mirror first shows each new value.
+  double cpu0 = CpuMs(pid);
+  auto start = Clock::now();
+  std::vector<int> seen(static_cast<size_t>(n), -1);
+  while (Clock::now() - start < std::chrono::seconds(kSeconds)) {
+    for (int i = 0; i < n; i += 7) {
+      int value = std::atoi(super.Agent("get " + Mirror(i)).c_str()) - base[size_t(i)];
+      auto now = Clock::now();
+      // The mirror shows change number `value`: every change since the last look arrived now
+      // (the first look only sets the start).
+      std::lock_guard<std::mutex> lock(mu);
+      for (int c = seen[size_t(i)] + 1; seen[size_t(i)] >= 0 && c <= value; ++c)
+        if (c >= 1 && c <= int(changed[size_t(i)].size()))
+          f->delays.push_back(Ms(now - changed[size_t(i)][size_t(c - 1)]) / kTickMs);
+      seen[size_t(i)] = std::max(seen[size_t(i)], value);
+    }
+  }
+  double elapsed = Ms(Clock::now() - start);
+  double cpu = CpuMs(pid) - cpu0;
+  stop = true;
+  changer.join();
+  f->equipment = n;
+  f->touchMs = f->rounds ? f->touchMs / f->rounds : 0.0;
+  f->cpuPerTickMs = cpu / (elapsed / kTickMs);
+  f->corePercent = 100.0 * cpu / elapsed;
+  std::sort(f->delays.begin(), f->delays.end());
+  return true;
+}
+
 }  // namespace
 
 int main() {
@@ -83,91 +163,39 @@ int main() {
   std::vector<TestPc*> all{&super};
   for (auto& p : pcs) all.push_back(p.get());
   for (TestPc* pc : all) pc->Network(all);
-  if (!super.StartManager(4096, kTickMs) || !super.AddLogin("supervision", "Bench-pw-1")) {
+  if (!super.StartManager(kRows, kTickMs) || !super.AddLogin("supervision", "Bench-pw-1")) {
     std::fprintf(stderr, "supervisor_bench: the supervision PC did not start\n");
     return 1;
   }
   std::vector<Proc> servers;
-  std::string list, common;
-  for (int v = 0; v < kVariables; ++v) common += "var" + std::to_string(v + 1) + "=V" + std::to_string(v) + "\n";
   for (int i = 0; i < kEquipment; ++i) {
     TestPc& pc = *pcs[size_t(i)];
-    if (!pc.StartManager(128, 1000)) return 1;
+    if (!pc.StartManager(kRows, 1000)) return 1;
     if (i == 0)
       pc.AddUser("supervision", "Bench-pw-1");
     else
       std::filesystem::copy_file(pcs[0]->ConfigDir() + "/pipe_users", pc.ConfigDir() + "/pipe_users");
     pc.Agent("many V " + std::to_string(kVariables));  // the agent stays: it makes the changes
     servers.push_back(pc.Start("Linkserv"));
-    list += pc.Name() + (i + 1 < kEquipment ? "," : "");
   }
-  std::ofstream(super.Folder() + "/settings/Raredurodav_Setup.ini")
-      << "[VarCommon]\n" << common << "[Network]\nLABO=" << list << "\n";
-  Proc sv = super.Start("Raredurodav");
-  if (!WaitUntil([&] { return super.Agent("get " + Mirror(kEquipment - 1)) != "missing"; }, 90000)) {
-    std::fprintf(stderr, "supervisor_bench: not every equipment was mirrored\n");
-    return 1;
-  }
-  pid_t pid = FindSupervisor(super);
-
-  // The changer: every tick, each equipment adds 1 to its 10 variables; the time of each
-  // equipment's k-th change is kept for the delay.
-  std::vector<std::vector<Clock::time_point>> changed(kEquipment);
-  std::mutex mu;
-  std::atomic<bool> stop{false};
-  double touchMs = 0;
-  int rounds = 0;
-  std::thread changer([&] {
-    auto next = Clock::now();
-    while (!stop) {
-      auto t0 = Clock::now();
-      for (int i = 0; i < kEquipment; ++i) {
-        pcs[size_t(i)]->Agent("touch V " + std::to_string(kVariables) + " 1");
-        std::lock_guard<std::mutex> lock(mu);
-        changed[size_t(i)].push_back(Clock::now());
-      }
-      touchMs += Ms(Clock::now() - t0);
-      ++rounds;
-      next += std::chrono::milliseconds(kTickMs);
-      std::this_thread::sleep_until(next);
+  std::printf("supervisor: equipment tables of %d rows, %d mirrored variables each, all changed\n"
+              "every network tick of %d ms, %d s per count\n", kRows, kVariables, kTickMs, kSeconds);
+  std::printf("  %9s %13s %14s %12s %17s %9s  %s\n", "equipment", "changer/tick", "CPU/tick",
+              "% of a core", "CPU/tick/equip.", "samples", "change to mirror, ticks");
+  double perEquipment0 = 0;
+  for (int n : kCounts) {
+    Figures f;
+    if (!Supervise(super, pcs, n, &f)) {
+      std::fprintf(stderr, "supervisor_bench: not every one of %d equipment was mirrored\n", n);
+      return 1;
     }
-  });
-
-  // Watcher: cycles over the equipment and notes when a mirror first shows each new value.
-  std::vector<double> delays;
-  double cpu0 = CpuMs(pid);
-  auto start = Clock::now();
-  std::vector<int> seen(kEquipment, 0);
-  while (Clock::now() - start < std::chrono::seconds(kSeconds)) {
-    for (int i = 0; i < kEquipment; i += 7) {
-      int value = std::atoi(super.Agent("get " + Mirror(i)).c_str());
-      auto now = Clock::now();
-      // The mirror shows change number `value` (V0 started at 0 and gains 1 per change): every
-      // change since the last look arrived now (the first look only sets the start).
-      std::lock_guard<std::mutex> lock(mu);
-      for (int c = seen[size_t(i)] + 1; seen[size_t(i)] > 0 && c <= value; ++c)
-        if (c <= int(changed[size_t(i)].size()))
-          delays.push_back(Ms(now - changed[size_t(i)][size_t(c - 1)]) / kTickMs);
-      seen[size_t(i)] = std::max(seen[size_t(i)], value);
-    }
+    double perEquipment = f.cpuPerTickMs / n;
+    if (perEquipment0 == 0) perEquipment0 = perEquipment;
+    std::printf("  %9d %10.1f ms %11.2f ms %11.1f %% %14.3f ms %9zu  median %.2f, p95 %.2f, max %.2f"
+                "  (goal p95 <= 2)\n", n, f.touchMs, f.cpuPerTickMs, f.corePercent, perEquipment,
+                f.delays.size(), f.Pct(0.5), f.Pct(0.95), f.delays.empty() ? 0.0 : f.delays.back());
+    std::printf("  %9s CPU per equipment / that of %d: %.2f (linear growth: about 1)\n", "",
+                kCounts[0], perEquipment / perEquipment0);
   }
-  double elapsed = Ms(Clock::now() - start);
-  double cpu = CpuMs(pid) - cpu0;
-  stop = true;
-  changer.join();
-
-  std::sort(delays.begin(), delays.end());
-  auto pct = [&](double p) {
-    return delays.empty() ? 0.0 : delays[std::min(delays.size() - 1, size_t(p * double(delays.size())))];
-  };
-  double ticks = elapsed / kTickMs;
-  std::printf("supervisor, %d equipment x %d variables changed per tick, network tick %d ms\n",
-              kEquipment, kVariables, kTickMs);
-  std::printf("  changer: %d rounds of %d changes, %.1f ms each\n", rounds,
-              kEquipment * kVariables, rounds ? touchMs / rounds : 0.0);
-  std::printf("  supervisor CPU: %.2f ms per tick (%.1f %% of one core)\n", cpu / ticks,
-              100.0 * cpu / elapsed);
-  std::printf("  change to mirror: median %.2f ticks, 95 %% %.2f, max %.2f (%zu samples)\n",
-              pct(0.5), pct(0.95), delays.empty() ? 0.0 : delays.back(), delays.size());
   return 0;
 }
