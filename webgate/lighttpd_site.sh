@@ -10,8 +10,9 @@ Usage: lighttpd_site.sh --site DIR --port PORT --webgate PATH [options]
 Makes (or refreshes) the site folder DIR:
   DIR/lighttpd.conf   the server configuration
   DIR/web/            document root and the CGI's working folder: the request files data.qrl,
-                      setv.qrl and settings.qrl (empty: lighttpd runs Webgate for them and gives it
-                      their path as first argument) and www/, the page templates
+                      setv.qrl, settings.qrl, values.qrl, metrics.qrl and overview.qrl (empty:
+                      lighttpd runs Webgate for them and gives it their path as first argument)
+                      and www/, the page templates
   DIR/log/            lighttpd's error log (Webgate's stderr is lighttpd's own: the terminal, or
                       the system journal when lighttpd -D runs as a service)
   DIR/<NAME>.id       the equipment kind marker, with --marker (any earlier *.id is removed)
@@ -23,6 +24,8 @@ Options:
   --bind ADDR         address to listen on (default 127.0.0.1: only this PC; open it wider only
                       behind an access control, since setv.qrl writes variables)
   --www DIR           templates to copy into DIR/web/www (default: the www/ folder of the project)
+  --uplot DIR         uPlot's dist/ folder, copied into DIR/web for the trends (default: the
+                      project's node_modules/uplot/dist, installed by ./quorrel deps)
   --marker NAME       equipment kind marker file, e.g. Pch200.id, PcChoc.id, Station.id
   --instance NAME     QR_INSTANCE given to Webgate (default: this shell's QR_INSTANCE, if any)
   --runtime-dir DIR   QR_RUNTIME_DIR given to Webgate (default: this shell's, if any)
@@ -32,8 +35,8 @@ Options:
                       QR_GROUP=NAME and --user is a member, so Webgate may use the table
   -h, --help          this text
 
-lighttpd gives a CGI program none of its own environment, so the instance variables (and TZ,
-when set here) are written into the configuration for Webgate.
+lighttpd gives a CGI program none of its own environment, so the instance variables (and TZ
+and QR_COMPUTERNAME, when set here) are written into the configuration for Webgate.
 USAGE
 }
 
@@ -41,6 +44,7 @@ die() { echo "lighttpd_site.sh: $*" >&2; exit 2; }
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 site="" port="" webgate="" bind="127.0.0.1" www="$here/../www" marker="" user=""
+uplot="$here/../node_modules/uplot/dist"
 instance=${QR_INSTANCE:-} runtime=${QR_RUNTIME_DIR:-} group=${QR_GROUP:-}
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -49,6 +53,7 @@ while [ $# -gt 0 ]; do
     --webgate) webgate=${2:?}; shift 2 ;;
     --bind) bind=${2:?}; shift 2 ;;
     --www) www=${2:?}; shift 2 ;;
+    --uplot) uplot=${2:?}; shift 2 ;;
     --marker) marker=${2:?}; shift 2 ;;
     --instance) instance=${2:?}; shift 2 ;;
     --runtime-dir) runtime=${2:?}; shift 2 ;;
@@ -82,8 +87,16 @@ quoted() {
 
 mkdir -p "$site/web/www" "$site/log" "$site/tmp"
 cp -f "$www"/*.html "$site/web/www/"
-cp -f "$www"/*.css "$site/web/" 2>/dev/null || true
-for request in data setv settings; do : > "$site/web/$request.qrl"; done
+cp -f "$www"/*.css "$www"/*.js "$site/web/" 2>/dev/null || true
+# uPlot draws the data pages' trends; without it they show their values alone.
+if [ -f "$uplot/uPlot.iife.min.js" ]; then
+  # Lower-case names: the server looks files up in lower case.
+  cp -f "$uplot/uPlot.iife.min.js" "$site/web/uplot.iife.min.js"
+  cp -f "$uplot/uPlot.min.css" "$site/web/uplot.min.css"
+else
+  echo "lighttpd_site.sh: no uPlot in $uplot (./quorrel deps installs it): no trends" >&2
+fi
+for request in data setv settings values metrics overview; do : > "$site/web/$request.qrl"; done
 # lighttpd opens its log and upload folders as the user it switched to.
 [ -z "$user" ] || chown "$user:$user_group" "$site/log" "$site/tmp" || die "cannot give $site/log to $user"
 if [ -n "$marker" ]; then
@@ -96,6 +109,7 @@ env_items=()
 [ -n "$runtime" ] && env_items+=("$(quoted QR_RUNTIME_DIR) => $(quoted "$runtime")")
 [ -n "$group" ] && env_items+=("$(quoted QR_GROUP) => $(quoted "$group")")
 [ -n "${TZ:-}" ] && env_items+=("$(quoted TZ) => $(quoted "$TZ")")
+[ -n "${QR_COMPUTERNAME:-}" ] && env_items+=("$(quoted QR_COMPUTERNAME) => $(quoted "$QR_COMPUTERNAME")")
 env_list=$(IFS=,; echo "${env_items[*]:-}")
 
 {
@@ -115,6 +129,7 @@ env_list=$(IFS=,; echo "${env_items[*]:-}")
   echo 'server.force-lowercase-filenames = "enable"'
   echo 'index-file.names = ("data.qrl")'
   echo 'mimetype.assign = (".html" => "text/html; charset=windows-1252", ".css" => "text/css",'
+  echo '                   ".js" => "text/javascript",'
   echo '                   ".png" => "image/png", "" => "application/octet-stream")'
   echo "cgi.assign = (\".qrl\" => $(quoted "$webgate"))"
   echo "setenv.add-environment = ($env_list)"

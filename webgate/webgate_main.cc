@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "chanmgr/chanmgr.h"
 #include "webgate/chanmgr_variables.h"
+#include "webgate/data_answers.h"
 #include "webgate/html_text.h"
 #include "webgate/page_choice.h"
 #include "webgate/query_string.h"
@@ -31,7 +32,9 @@ constexpr char kHelp[] =
     "another site's page other than by following a link (Sec-Fetch-Site/-Mode/-Dest) writes\n"
     "nothing and is journalled). Pages are the templates www/<name>.html below the\n"
     "working folder; the data page's template follows the marker file ../<kind>.id. Writes the\n"
-    "HTTP header and the page on standard output.\n";
+    "HTTP header and the page on standard output.\n"
+    "Also values.qrl?names=A,B (JSON), metrics.qrl (Prometheus text) and overview.qrl (the\n"
+    "supervision PC's equipment list, www/overview.html, links from ../links.ini [Links]).\n";
 
 // The marker files of the parent folder, in name order without case as Windows lists them.
 std::vector<std::string> MarkerNames() {
@@ -88,6 +91,12 @@ int main(int argc, char** argv) {
   // A request is over in milliseconds: as a module it would leave the manager a sweep each time.
   UseTableWithoutModule();
   webgate::RequestPlan plan = webgate::PlanRequest(request);
+  if (!plan.dataPage && plan.templateName.empty()) {
+    if (auto answer = webgate::AnswerDataRequest(request, std::getenv("REQUEST_URI"))) {
+      std::fwrite(answer->data(), 1, answer->size(), stdout);
+      return 0;
+    }
+  }
   std::string templateName = plan.dataPage ? webgate::DataTemplate(MarkerNames()) : plan.templateName;
   std::string problem;
   if (plan.applyQuery || !templateName.empty()) {

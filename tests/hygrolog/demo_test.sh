@@ -24,7 +24,7 @@ fail() { echo "demo test: $*" >&2; cat "$OUT/err" >&2; tail -20 "$OUT/out" >&2; 
 start() {  # start ARGS...: the demo in a session of its own; LEADER is its pid and session
   # SIGINT back to its default: a job started in the background of a script ignores it, and a
   # shell cannot trap what it was started ignoring.
-  setsid --wait env --default-signal=INT QR_BIN_DIR="$BIN" "$SRC/sim/demo.sh" --no-build "$@" >"$OUT/out" 2>"$OUT/err" &
+  setsid --wait env --default-signal=INT QR_BIN_DIR="$BIN" "$SRC/sim/demo.sh" --no-build --chamber "$@" >"$OUT/out" 2>"$OUT/err" &
   LEADER=$!
 }
 distinct() { grep -E " $1 = [0-9.-]+\$" "$OUT/out" | awk '{print $NF}' | sort -u | wc -l; }

@@ -145,9 +145,9 @@ TEST_F(SilentTransmitterTest, ValidForEightCyclesThenInErrorReopenedEveryTenPoll
     Value("Temper_V", &state);
     validWrites += state == 1;
   }
-  // The answer in flight, then 8 silent cycles (exactly so in the unit tests; one cycle of
-  // slack here for the moment the fault was switched).
-  EXPECT_NEAR(validWrites, 9, 1);
+  // The answer in flight, then 8 silent cycles (exactly so in the unit tests; two cycles of
+  // slack here for the moment the fault was switched, which a loaded machine blurs).
+  EXPECT_NEAR(validWrites, 9, 2);
 
   int openings = 0;
   while (openings < 3) {

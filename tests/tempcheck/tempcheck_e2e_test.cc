@@ -129,8 +129,10 @@ TEST_F(TempcheckSlowCycleTest, TheFirstQueryGoesOutAtTheTenthPoll) {
   ASSERT_TRUE(WaitUntil([&] { return !com1.Queries().empty(); }, 30000));
   int cycles = 0;
   while (w.Next(1) >= 0) ++cycles;
+  // Not before the tenth poll; the exact poll is the dialogue's unit test (virtual time): here a
+  // loaded machine may see the query many cycles late.
   EXPECT_GE(cycles, 9);
-  EXPECT_LE(cycles, 13);  // a loaded machine may see the query a few cycles late
+  EXPECT_LE(cycles, 40);
   EXPECT_EQ(com1.Queries().front(), kMeansQuery);
 }
 

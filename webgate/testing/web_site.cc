@@ -37,7 +37,8 @@ int Connect(int port) {
   return -1;
 }
 
-// A port the kernel had free a moment ago.
+}  // namespace
+
 int FreePort() {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
@@ -52,6 +53,8 @@ int FreePort() {
   close(fd);
   return port;
 }
+
+namespace {
 
 // Runs argv to its end (at most timeoutMs); its output goes to logFile. true on exit code 0.
 bool RunToEnd(const std::vector<std::string>& argv, const std::string& logFile, int timeoutMs) {
@@ -147,6 +150,7 @@ std::optional<std::string> Browser::Run(std::vector<std::string> args, const std
                                    "--disable-sync",
                                    "--user-data-dir=" + profile_};
   if (geteuid() == 0) argv.push_back("--no-sandbox");
+  argv.insert(argv.end(), extra_.begin(), extra_.end());
   argv.insert(argv.end(), args.begin(), args.end());
   argv.push_back(url);
   std::string out = profile_ + ".run" + std::to_string(++runs_) + ".out";

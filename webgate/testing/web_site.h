@@ -49,6 +49,9 @@ struct HttpReply {
   std::string body;
 };
 
+// A port of 127.0.0.1 the kernel had free a moment ago.
+int FreePort();
+
 // GET over HTTP/1.0 to 127.0.0.1:port; nullopt when the server cannot be reached.
 std::optional<HttpReply> HttpGet(int port, const std::string& target);
 
@@ -57,6 +60,9 @@ class Browser {
  public:
   explicit Browser(std::string profileDir);
   bool Found() const { return !chromium_.empty(); }
+  // Arguments added to every later run (e.g. "--virtual-time-budget=6000": the page's scripts
+  // run that long of the browser's time before the DOM or the screenshot is taken).
+  void SetExtraArgs(std::vector<std::string> args) { extra_ = std::move(args); }
   // The page's DOM after loading, as Chromium serialises it; nullopt on failure or time-out.
   std::optional<std::string> DumpDom(const std::string& url);
   // Writes a PNG of the page; false on failure or time-out.
@@ -67,6 +73,7 @@ class Browser {
   std::optional<std::string> Run(std::vector<std::string> args, const std::string& url);
   std::string chromium_;
   std::string profile_;
+  std::vector<std::string> extra_;
   int runs_ = 0;
 };
 
