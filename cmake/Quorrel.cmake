@@ -49,6 +49,15 @@ function(qr_program name)
   add_executable(${name} ${A_SOURCES} ${vb})
   target_link_libraries(${name} PRIVATE ${A_DEPS} Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  qr_install_unless_test(${name} RUNTIME)
+endfunction()
+
+# Installs a target into <prefix>/bin, unless it lives in tests/ or sim/ (test programs,
+# simulators and stand-ins are not part of an installation).
+function(qr_install_unless_test name kind)
+  if(NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/(tests|sim)(/|$)")
+    install(TARGETS ${name} ${kind} DESTINATION bin)
+  endif()
 endfunction()
 
 # qr_fuzz(name SOURCES src... [DEPS lib...] [SEEDS dir]): a libFuzzer target when QR_FUZZ is on
