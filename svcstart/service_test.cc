@@ -20,7 +20,7 @@ class FakeHost : public Host {
   std::vector<std::string> log;
   uint32_t now = 0;
   std::optional<CallFailure> notifyFailure, displayFailure;
-  std::deque<bool> countdowns;  // outcome of each countdown (default: go)
+  std::deque<bool> countdowns;                       // outcome of each countdown (default: go)
   std::map<std::string, std::deque<int>> exitCodes;  // per command line; -1: not started
   bool idle = true, display = true;
   uint32_t keyboardWindowAfterMs = 2500;  // the keyboard's window comes on top after this
@@ -80,9 +80,9 @@ class FakeHost : public Host {
   std::map<ProcessId, std::string> names_;
 };
 
-const std::vector<std::string> kKeyboardSteps = {
-    "start onboard", "sleep 1000", "sleep 1000", "sleep 1000", "end onboard", "sleep 1000",
-    "start onboard", "release onboard"};
+const std::vector<std::string> kKeyboardSteps = {"start onboard", "sleep 1000",     "sleep 1000",
+                                                 "sleep 1000",    "end onboard",    "sleep 1000",
+                                                 "start onboard", "release onboard"};
 
 std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -92,8 +92,7 @@ std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std:
 TEST(ServiceRun, ProgramEndsWithZero) {
   FakeHost h;
   EXPECT_EQ(RunService(h), 0);
-  EXPECT_EQ(h.log, Then({"READY=1", "prepare", "settings", "countdown", "start app", "exit 0",
-                         "restore"},
+  EXPECT_EQ(h.log, Then({"READY=1", "prepare", "settings", "countdown", "start app", "exit 0", "restore"},
                         Then(kKeyboardSteps, {"STOPPING=1"})));
 }
 
@@ -103,9 +102,8 @@ TEST(ServiceRun, ExitCode88RestartsAfterThreeSecondsAndACountdown) {
   h.countdowns = {true, false, true};  // a STOP in a later countdown does not stop the restart
   EXPECT_EQ(RunService(h), 0);
   std::vector<std::string> run(h.log.begin() + 3, h.log.begin() + 15);
-  EXPECT_THAT(run, ElementsAre("countdown", "start app", "exit 88", "sleep 3000", "countdown",
-                               "start app", "exit 88", "sleep 3000", "countdown", "start app",
-                               "exit 5", "restore"));
+  EXPECT_THAT(run, ElementsAre("countdown", "start app", "exit 88", "sleep 3000", "countdown", "start app",
+                               "exit 88", "sleep 3000", "countdown", "start app", "exit 5", "restore"));
 }
 
 TEST(ServiceRun, StopInTheFirstCountdownStartsNothing) {
@@ -146,7 +144,8 @@ TEST(ServiceRun, FailuresBeforeTheCountdownEndWithTheReport) {
   FakeHost b;
   b.displayFailure = CallFailure{"OpenDesktop", "Cannot open the display :9."};
   EXPECT_EQ(RunService(b), 1);
-  EXPECT_THAT(b.log, ElementsAre("READY=1", "prepare", "error OpenDesktop ERROR ->\r\n\r\nCannot open the display :9."));
+  EXPECT_THAT(b.log, ElementsAre("READY=1", "prepare",
+                                 "error OpenDesktop ERROR ->\r\n\r\nCannot open the display :9."));
 }
 
 TEST(ServiceRun, KeyboardThatCannotStartEndsNothing) {

@@ -43,9 +43,9 @@ StartSettings ReadStartSettings(const std::string& dir) {
     if (!plat::WriteProfileStrings(ini, {{"Run", "App", s.app}, {"Login", "User", s.user}}))
       std::fprintf(stderr, "Svcstart: cannot write %s\n", ini.c_str());
   }
-  s.appName = Limit(plat::GetProfileString(dir + "Data\\Dashpan\\Dashpan.ini", "data", "AppName",
-                                           kDefaultAppName),
-                    kMaxAppName);
+  s.appName =
+      Limit(plat::GetProfileString(dir + "Data\\Dashpan\\Dashpan.ini", "data", "AppName", kDefaultAppName),
+            kMaxAppName);
   return s;
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/profile.h"
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 
 namespace svcstart {
 namespace {

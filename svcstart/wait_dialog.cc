@@ -16,8 +16,7 @@ ui::DialogTemplate WaitTemplate() {
   t.font = {"MS Sans Serif", 8};
   t.w = 183;
   t.h = 77;
-  t.style = ui::wstyle::Visible | ui::wstyle::ModalFrame | ui::wstyle::Centered |
-            ui::wstyle::Foreground;
+  t.style = ui::wstyle::Visible | ui::wstyle::ModalFrame | ui::wstyle::Centered | ui::wstyle::Foreground;
   t.controls = {
       {kIdTopBand, Kind::EtchedFrame, "", 4, 4, 175, 22, 0},
       {kIdAppName, Kind::Static, "", 8, 8, 167, 8, st::Center},
@@ -41,8 +40,7 @@ int RegisterTemplate() {
 }
 }  // namespace
 
-TDialogWait::TDialogWait(const StartSettings& s)
-    : ui::Dialog(nullptr, RegisterTemplate()), settings_(s) {
+TDialogWait::TDialogWait(const StartSettings& s) : ui::Dialog(nullptr, RegisterTemplate()), settings_(s) {
   OnTimer([this](int id) {
     if (id == kCountdownTimer) Tick();
   });
@@ -75,8 +73,7 @@ void TDialogWait::Tick() {
 bool RunCountdown(const StartSettings& s) {
   // A window model nobody answers would close at once; this one has to count down.
   const char* script = std::getenv("QR_UI_ANSWERS");
-  if (ui::ActiveBackend() == ui::BackendKind::Headless && !(script && *script))
-    ui::headless::SetDriven(true);
+  if (ui::ActiveBackend() == ui::BackendKind::Headless && !(script && *script)) ui::headless::SetDriven(true);
   TDialogWait w(s);
   w.Execute();
   return w.Go();

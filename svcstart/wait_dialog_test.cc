@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "ui/ui_test_support.h"
+#include "ui/testing/headless.h"
 
 namespace svcstart {
 namespace {

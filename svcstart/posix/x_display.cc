@@ -91,8 +91,7 @@ uint64_t XDisplay::TopWindow() {
   // Children come bottom first: the last mapped one is in front.
   for (unsigned i = n; i-- > 0 && !top;) {
     XWindowAttributes a;
-    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-        !a.override_redirect)
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && !a.override_redirect)
       top = children[i];
   }
   if (children) XFree(children);

@@ -62,18 +62,19 @@ TEST_F(OnDisplay, TheDashboardBesideTheServiceThenTheKeyboard) {
   ASSERT_TRUE(first);
   // The picture once the progress bar has moved on.
   auto shot = first;
-  WaitFor([&] {
-    shot = uitest::CapturePainted(*w);
-    return shot && shot->rgb != first->rgb;
-  }, 5000);
+  WaitFor(
+      [&] {
+        shot = uitest::CapturePainted(*w);
+        return shot && shot->rgb != first->rgb;
+      },
+      5000);
   ASSERT_TRUE(shot);
   EXPECT_NE(shot->rgb, first->rgb) << "the countdown does not move";
   EXPECT_TRUE(uitest::WritePng(*shot, ArtifactDir() + "/countdown.png"));
   EXPECT_TRUE(WaitFor([&] { return Notified().find("READY=1") != std::string::npos; }, 5000));
   EXPECT_EQ(Notified().find("STOPPING=1"), std::string::npos);
 
-  ASSERT_TRUE(WaitFor([&] { return Read("standin.log").find("start\tdashpan") != std::string::npos; },
-                      30000))
+  ASSERT_TRUE(WaitFor([&] { return Read("standin.log").find("start\tdashpan") != std::string::npos; }, 30000))
       << Output();
   std::string dir = Bin();
   dir.pop_back();
@@ -130,8 +131,7 @@ TEST_F(OnDisplay, AnUnreachableDisplayIsReportedAndTheRunEnds) {
   setenv("DISPLAY", ":4093", 1);
   Start();
   EXPECT_EQ(WaitEnd(kRunMs), 1);
-  EXPECT_NE(Output().find("OpenDesktop ERROR ->\r\n\r\nCannot open the display :4093."),
-            std::string::npos)
+  EXPECT_NE(Output().find("OpenDesktop ERROR ->\r\n\r\nCannot open the display :4093."), std::string::npos)
       << Output();
   EXPECT_NE(Notified().find("READY=1"), std::string::npos);
   EXPECT_EQ(Notified().find("STOPPING=1"), std::string::npos);

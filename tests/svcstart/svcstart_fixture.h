@@ -3,13 +3,13 @@
 // systemctl, and its journal (stdout and stderr) in a file. Every run is given a password in its
 // settings, which must show up nowhere but in the line the user wrote.
 #pragma once
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/test_temp_dir.h"
+#include "platform/testing/temp_dir.h"
 
 extern char** environ;
 
