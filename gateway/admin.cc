@@ -29,8 +29,8 @@ const char kClientUsage[] =
     "                                      --fingerprint prints it there)\n"
     "The password is read from the terminal (or one line of standard input). Credentials, trusted\n"
     "certificates and settings (pipe.ini) live in %s\n"
-    "Exit codes: 0 \"CloseAll\" changed (or nothing to mirror); 1 the link could not be set up,\n"
-    "or the variable manager ended; 10 the link was lost; 2 bad usage.\n";
+    "Exit codes: 0 \"CloseAll\" changed (or no computer named); 1 the link could not be set up,\n"
+    "no variable manager runs, or it ended; 10 the link was lost; 2 bad usage.\n";
 
 bool ReadPassword(std::string* out) { return plat::ReadSecretLine("Password: ", out) && !out->empty(); }
 

@@ -9,10 +9,10 @@
 namespace linknet {
 
 // Exit codes.
-constexpr int kExitDone = 0;    // no remote computer, no tick event, or "CloseAll"
+constexpr int kExitDone = 0;    // no remote computer, or "CloseAll"
 constexpr int kExitNoLink = 1;  // the link could not be set up
 constexpr int kExitLinkLost = 10;
-constexpr int kExitManagerEnded = 1;  // the variable manager ended while the client ran
+constexpr int kExitManagerEnded = 1;  // no variable manager at start, or it ended while the client ran
 
 constexpr int kPollAttempts = 21;
 constexpr uint32_t kRetryPauseMs = 800;

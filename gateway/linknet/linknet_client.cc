@@ -172,7 +172,8 @@ void Client::Run() {
   testNetServ_ = OpenV("TestNetServ");
   char event[64] = "";
   tick_ = plat::NamedEvent::Open(GetEventString(501, event));
-  if (!tick_.Valid()) ShowLinkError(MessageText(Text::NoEnvironment, french_), kExitDone);
+  // Without its variable manager it cannot run at all: a failure, not a normal end.
+  if (!tick_.Valid()) ShowLinkError(MessageText(Text::NoEnvironment, french_), kExitManagerEnded);
   plat::EnsureMessageQueue();
   mainThread_ = plat::GetCurrentThreadId();
   // Watched before the link is set up, so that a change made meanwhile waits in the queue.

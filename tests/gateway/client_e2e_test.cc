@@ -185,10 +185,10 @@ TEST_F(LinknetTest, WithoutRemoteComputerTheFirstTextAndExitCode0) {
   EXPECT_EQ(b_->Agent("get CloseAll"), "0");
 }
 
-TEST_F(LinknetTest, WithoutVariableManagerTheSecondTextAndExitCode0) {
+TEST_F(LinknetTest, WithoutVariableManagerTheSecondTextAndExitCode1) {
   TestPc* c = clients_[1].get();  // PCC runs no variable manager
   Proc client = c->Start("Linknet", {"LINKNET=PCA"});
-  EXPECT_EQ(client.Wait(20000), 0);
+  EXPECT_EQ(client.Wait(20000), 1);
   EXPECT_NE(ReadFile(c->UiLog()).find("box\tPCA\tEnvironnement Quorrel-Systeme non initialis\xe9\t"),
             std::string::npos)
       << ReadFile(c->UiLog());
