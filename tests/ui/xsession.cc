@@ -35,6 +35,16 @@ int RunQuiet(std::vector<std::string> args) {
   return ChildProcess(std::move(args), false, ChildProcess::Output::Discard).Wait();
 }
 
+// A window of another program may close while the tree is walked: its BadWindow is no failure of
+// the test (Xlib's default handler would end the test process).
+int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+
+::Display* OpenQuietDisplay() {
+  ::Display* dpy = XOpenDisplay(nullptr);
+  if (dpy) XSetErrorHandler(IgnoreXError);
+  return dpy;
+}
+
 std::optional<WindowRect> FindIn(::Display* dpy, ::Window w, const std::string& title) {
   ::Window root, parent, *children = nullptr;
   unsigned n = 0;
@@ -91,7 +101,7 @@ Xvfb::~Xvfb() {
 }
 
 std::optional<WindowRect> WaitForWindow(const std::string& title, int timeoutMs) {
-  ::Display* dpy = XOpenDisplay(nullptr);
+  ::Display* dpy = OpenQuietDisplay();
   if (!dpy) return std::nullopt;
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   std::optional<WindowRect> r;
@@ -102,7 +112,7 @@ std::optional<WindowRect> WaitForWindow(const std::string& title, int timeoutMs)
 }
 
 std::optional<Image> Capture(const WindowRect& w) {
-  ::Display* dpy = XOpenDisplay(nullptr);
+  ::Display* dpy = OpenQuietDisplay();
   if (!dpy) return std::nullopt;
   XImage* xi = XGetImage(dpy, DefaultRootWindow(dpy), w.x, w.y, w.w, w.h, AllPlanes, ZPixmap);
   std::optional<Image> out;
