@@ -16,20 +16,7 @@ TempcheckSim::~TempcheckSim() {
   thread_.join();
 }
 
-void TempcheckSim::Run() {
-  constexpr uint64_t kStepMs = 5;
-  while (!stop_) {
-    uint64_t now = SteadyMs();
-    uint64_t wait = kStepMs;
-    std::unique_lock lock(mutex_);
-    if (auto due = model_.NextDue()) wait = std::clamp<uint64_t>(*due > now ? *due - now : 0, 1, kStepMs);
-    std::string in = line_->Read(static_cast<uint32_t>(wait));
-    now = SteadyMs();
-    if (!in.empty()) model_.Receive(in, now, line_->Understood());
-    std::string out = model_.Due(now);
-    if (!out.empty()) line_->Write(out);
-  }
-}
+void TempcheckSim::Run() { ServeLine(*line_, model_, mutex_, stop_); }
 
 void TempcheckSim::SetFaults(const TempcheckFaults& faults) {
   std::lock_guard lock(mutex_);

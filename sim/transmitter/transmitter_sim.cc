@@ -22,20 +22,7 @@ TransmitterSim::~TransmitterSim() {
   thread_.join();
 }
 
-void TransmitterSim::Run() {
-  constexpr uint64_t kStepMs = 5;
-  while (!stop_) {
-    uint64_t now = SteadyMs();
-    uint64_t wait = kStepMs;
-    std::unique_lock lock(mutex_);
-    if (auto due = model_.NextDue()) wait = std::clamp<uint64_t>(*due > now ? *due - now : 0, 1, kStepMs);
-    std::string in = line_->Read(static_cast<uint32_t>(wait));
-    now = SteadyMs();
-    if (!in.empty()) model_.Receive(in, now, line_->Understood());
-    std::string out = model_.Due(now);
-    if (!out.empty()) line_->Write(out);
-  }
-}
+void TransmitterSim::Run() { ServeLine(*line_, model_, mutex_, stop_); }
 
 void TransmitterSim::SetFaults(const TransmitterFaults& faults) {
   std::lock_guard lock(mutex_);

@@ -1,6 +1,7 @@
 // A simulated transmitter on a serial line, answering in a thread of its own: on a pseudo-terminal
 // (tests, the demo: map a COM port to its link with QR_COM<n>) or on a real COM port.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -60,5 +61,24 @@ class TransmitterSim {
 
 // Milliseconds of the steady clock, the time base of the simulators.
 uint64_t SteadyMs();
+
+// The thread of a simulated instrument until stop: what the line brings goes to the model, and
+// what the model has due goes out, each pass waiting at most until its next due answer (5 ms).
+// The model (Receive, Due, NextDue) is used under mutex.
+template <typename Model>
+void ServeLine(SimLine& line, Model& model, std::mutex& mutex, const std::atomic<bool>& stop) {
+  constexpr uint64_t kStepMs = 5;
+  while (!stop) {
+    uint64_t now = SteadyMs();
+    uint64_t wait = kStepMs;
+    std::unique_lock lock(mutex);
+    if (auto due = model.NextDue()) wait = std::clamp<uint64_t>(*due > now ? *due - now : 0, 1, kStepMs);
+    std::string in = line.Read(static_cast<uint32_t>(wait));
+    now = SteadyMs();
+    if (!in.empty()) model.Receive(in, now, line.Understood());
+    std::string out = model.Due(now);
+    if (!out.empty()) line.Write(out);
+  }
+}
 
 }  // namespace sim
