@@ -10,6 +10,9 @@
 namespace purge {
 namespace {
 
+// Writes at least this large have their writeback started at once.
+constexpr size_t kWritebackBytes = 64 * 1024;
+
 // Lease breaks are signalled with SIGIO, whose default action ends the process: the purge has
 // nothing to do on a break (it finishes the file and lets go), so a default SIGIO is ignored.
 void IgnoreLeaseBreaks() {
@@ -58,12 +61,17 @@ bool FdFile::ReadAt(int64_t offset, void* buf, size_t n) {
 
 bool FdFile::WriteAt(int64_t offset, const void* buf, size_t n) {
   const auto* p = static_cast<const char*>(buf);
+  const int64_t from = offset;
+  const size_t bytes = n;
   while (n > 0) {
     const ssize_t put = pwrite(fd_, p, n, offset);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return false;
     p += put, n -= static_cast<size_t>(put), offset += put;
   }
+  // The disk starts on what was written while the next chunk is prepared, so that the sync that
+  // ends a step waits for little. Only a start: Sync alone says when the bytes are durable.
+  if (bytes >= kWritebackBytes) sync_file_range(fd_, from, static_cast<off_t>(bytes), SYNC_FILE_RANGE_WRITE);
   return true;
 }
 
