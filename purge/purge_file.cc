@@ -58,7 +58,9 @@ bool Rewrite(RandomFile& f, const JournalHeader& h, const Progress& p, const std
 }
 
 // The file's size while it is rewritten: its own, or up to the end of the spare bytes in use.
-int64_t LargestSize(const JournalHeader& h) { return h.Shrinks() ? h.SpareEnd() : std::max(h.fileSize, h.NewEnd()); }
+int64_t LargestSize(const JournalHeader& h) {
+  return h.Shrinks() ? h.SpareEnd() : std::max(h.fileSize, h.NewEnd());
+}
 
 // Whether f is still the file the journal was written for, as far as the progress tells:
 // while records remain to move nothing from H to the old end has changed; afterwards only the
@@ -70,7 +72,8 @@ bool StillTheSameFile(RandomFile& f, const JournalHeader& h, const Progress& p) 
   std::array<uint8_t, kHeaderSize> header;
   uint32_t crc;
   return size >= h.fileSize && size <= LargestSize(h) && ReadHeaderAt(f, offset, header) &&
-         offset == h.headerOffset && CrcOfRange(f, h.headerOffset, h.fileSize, crc) && crc == h.descriptionCrc;
+         offset == h.headerOffset && CrcOfRange(f, h.headerOffset, h.fileSize, crc) &&
+         crc == h.descriptionCrc;
 }
 
 bool ReserveSpace(RandomFile& f, const JournalHeader& h) { return f.Reserve(LargestSize(h)); }

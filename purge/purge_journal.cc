@@ -138,8 +138,8 @@ bool WriteJournal(RandomFile& j, const JournalHeader& h) {
   std::memcpy(&block[8], kMagic, sizeof kMagic);
   Writer w(&block[16]);
   for (int64_t v : {h.fileSize, h.headerOffset, int64_t{h.descriptionCrc}, int64_t{h.inBytes},
-                    int64_t{h.headBytes}, int64_t{h.outBytes}, h.recordCount, h.chunkRecords, h.stagingRecords,
-                    static_cast<int64_t>(h.description.size()),
+                    int64_t{h.headBytes}, int64_t{h.outBytes}, h.recordCount, h.chunkRecords,
+                    h.stagingRecords, static_cast<int64_t>(h.description.size()),
                     int64_t{Crc32(h.description.data(), h.description.size())}})
     w.U64(static_cast<uint64_t>(v));
   std::memcpy(w.p_, h.nameEnd.data(), h.nameEnd.size());
@@ -192,8 +192,9 @@ bool CheckOfRange(RandomFile& f, int64_t from, int64_t to, uint64_t& check) {
 bool WriteProgress(RandomFile& f, const JournalHeader& h, const Progress& p) {
   std::array<uint8_t, kProgressSize> rec{};
   Writer w(&rec[8]);
-  for (uint64_t v : {uint64_t{kProgressMagic}, p.seq, static_cast<uint64_t>(p.from), static_cast<uint64_t>(p.done),
-                     p.doneCheck, static_cast<uint64_t>(p.staged), p.stagedCheck})
+  for (uint64_t v :
+       {uint64_t{kProgressMagic}, p.seq, static_cast<uint64_t>(p.from), static_cast<uint64_t>(p.done),
+        p.doneCheck, static_cast<uint64_t>(p.staged), p.stagedCheck})
     w.U64(v);
   Seal(rec.data(), rec.size());
   return f.WriteAt(h.ProgressOffset(p.seq), rec.data(), rec.size());
@@ -215,8 +216,8 @@ bool ReadProgressSlot(RandomFile& f, const JournalHeader& h, int slot, Progress&
   p.doneCheck = r.U64();
   p.staged = r.I64();
   p.stagedCheck = r.U64();
-  if (p.seq == 0 || static_cast<int>(p.seq % 2) != slot || p.from < 0 || p.done < p.from ||
-      p.staged < 0 || p.staged > h.stagingRecords || p.done + p.staged > h.recordCount)
+  if (p.seq == 0 || static_cast<int>(p.seq % 2) != slot || p.from < 0 || p.done < p.from || p.staged < 0 ||
+      p.staged > h.stagingRecords || p.done + p.staged > h.recordCount)
     return false;
   uint64_t done, staged;
   const int64_t stagedAt = h.StagingOffset(p.seq);

@@ -44,11 +44,11 @@ class Check64 {
 };
 
 struct Progress {
-  uint64_t seq = 0;       // the latest one whose checks hold counts; 0: nothing moved yet
-  int64_t from = 0;       // `done` of the progress before it
-  int64_t done = 0;       // records at their new place and on disk
+  uint64_t seq = 0;        // the latest one whose checks hold counts; 0: nothing moved yet
+  int64_t from = 0;        // `done` of the progress before it
+  int64_t done = 0;        // records at their new place and on disk
   uint64_t doneCheck = 0;  // of the new bytes of records from..done-1
-  int64_t staged = 0;     // records after `done` whose new bytes are in staging slot seq % 2
+  int64_t staged = 0;      // records after `done` whose new bytes are in staging slot seq % 2
   uint64_t stagedCheck = 0;
 };
 
