@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/process.h"
 #include "sim/multilog/logger_sim.h"
+#include "sim/transmitter/sim_program.h"
 
 namespace {
 
@@ -68,12 +68,6 @@ struct Args {
   bool verbose = false;
 };
 
-bool ToNumber(const char* text, double* out) {
-  char* end = nullptr;
-  *out = std::strtod(text, &end);
-  return end != text && *end == '\0';
-}
-
 // 0 to go on, -1 to end with 0 (help shown), otherwise the exit code.
 int Parse(int argc, char** argv, Args* a) {
   for (int i = 1; i < argc; ++i) {
@@ -87,7 +81,7 @@ int Parse(int argc, char** argv, Args* a) {
       return std::fprintf(stderr, "multilogsim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
     const char* v = argv[++i];
     double n = 0;
-    bool numeric = ToNumber(v, &n);
+    bool numeric = sim::ToNumber(v, &n);
     if (opt == "--link")
       a->link = v;
     else if (opt == "--settings")
@@ -131,8 +125,8 @@ int main(int argc, char** argv) {
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
   plat::StopRequests stop;  // before the line's thread starts
 
-  std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
-  auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
+  std::string where = sim::LineName(a.com, a.link);
+  auto line = sim::OpenLine(a.com, a.link, a.settings);
   sim::LoggerSim logger(std::move(line), a.options, a.faults);
   if (!logger.Ok()) {
     std::fprintf(stderr, "multilogsim: cannot open %s\n", where.c_str());
@@ -141,15 +135,9 @@ int main(int argc, char** argv) {
   std::printf("multilogsim: ready on %s (%s)\n", where.c_str(), a.settings.c_str());
   std::fflush(stdout);
 
-  uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
   size_t shown = 0;
-  for (;;) {
-    if (stop.Wait(100)) break;
-    if (end && sim::SteadyMs() >= end) break;
-    if (!a.verbose) continue;
-    auto commands = logger.Commands();
-    for (; shown < commands.size(); ++shown) std::printf("multilogsim: < %s\n", commands[shown].c_str());
-    std::fflush(stdout);
-  }
+  sim::RunUntilStopped(stop, a.seconds, [&] {
+    if (a.verbose) sim::ShowNew("multilogsim", logger.Commands(), &shown);
+  });
   return 0;
 }

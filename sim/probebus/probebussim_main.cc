@@ -2,13 +2,12 @@
 // pseudo-terminal or COM port.
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
 
-#include "platform/process.h"
 #include "sim/probebus/probe_bus_sim.h"
+#include "sim/transmitter/sim_program.h"
 
 namespace {
 
@@ -56,15 +55,9 @@ int Fail(const std::string& what) {
   return 2;
 }
 
-bool ToNumber(const std::string& text, double* out) {
-  char* end = nullptr;
-  *out = std::strtod(text.c_str(), &end);
-  return !text.empty() && *end == '\0';
-}
-
 bool ToAddress(const std::string& text, int* out) {
   double n = 0;
-  if (!ToNumber(text, &n) || n < 0 || n > 99 || n != static_cast<int>(n)) return false;
+  if (!sim::ToNumber(text, &n) || n < 0 || n > 99 || n != static_cast<int>(n)) return false;
   *out = static_cast<int>(n);
   return true;
 }
@@ -124,10 +117,10 @@ int Parse(int argc, char** argv, Args* a) {
     } else if (opt == "--slow") {
       size_t colon = v.find(':');
       if (colon == std::string::npos || !ToAddress(v.substr(0, colon), &address) ||
-          !ToNumber(v.substr(colon + 1), &n) || n < 0)
+          !sim::ToNumber(v.substr(colon + 1), &n) || n < 0)
         return Fail("--slow wants ADDRESS:MS, not '" + v + "'");
       a->faults[address].slowMs = static_cast<uint32_t>(n);
-    } else if (!ToNumber(v, &n))
+    } else if (!sim::ToNumber(v, &n))
       return Fail(opt + " wants a number, not '" + v + "'");
     else if (opt == "--humidity")
       a->humidity = n;
@@ -172,8 +165,8 @@ int main(int argc, char** argv) {
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
   plat::StopRequests stop;  // before the bus's thread starts
 
-  std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
-  auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
+  std::string where = sim::LineName(a.com, a.link);
+  auto line = sim::OpenLine(a.com, a.link, a.settings);
   sim::ProbeBusSim bus(std::move(line), Probes(a), a.delay, a.seed);
   if (!bus.Ok()) {
     std::fprintf(stderr, "probebussim: cannot open %s\n", where.c_str());
@@ -183,17 +176,14 @@ int main(int argc, char** argv) {
               a.settings.c_str());
   std::fflush(stdout);
 
-  uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
   std::map<int, size_t> shown;
-  for (;;) {
-    if (stop.Wait(100)) break;
-    if (end && sim::SteadyMs() >= end) break;
-    if (!a.verbose) continue;
+  sim::RunUntilStopped(stop, a.seconds, [&] {
+    if (!a.verbose) return;
     for (int address : a.addresses) {
       size_t n = bus.RequestTimes(address).size();
       for (; shown[address] < n; ++shown[address]) std::printf("probebussim: < SEND %02d\n", address);
     }
     std::fflush(stdout);
-  }
+  });
   return 0;
 }

@@ -1,11 +1,10 @@
 // sondexsim: a simulated streaming temperature probe on a pseudo-terminal or a COM port.
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "platform/process.h"
 #include "sim/sondex/probe_sim.h"
+#include "sim/transmitter/sim_program.h"
 
 namespace {
 
@@ -52,12 +51,6 @@ struct Args {
   double seconds = 0;
 };
 
-bool ToNumber(const char* text, double* out) {
-  char* end = nullptr;
-  *out = std::strtod(text, &end);
-  return end != text && *end == '\0';
-}
-
 // 0 to go on, -1 to end with 0 (help shown), otherwise the exit code.
 int Parse(int argc, char** argv, Args* a) {
   for (int i = 1; i < argc; ++i) {
@@ -66,7 +59,7 @@ int Parse(int argc, char** argv, Args* a) {
     if (i + 1 >= argc) return std::fprintf(stderr, "sondexsim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
     const char* v = argv[++i];
     double n = 0;
-    bool numeric = ToNumber(v, &n);
+    bool numeric = sim::ToNumber(v, &n);
     if (opt == "--link")
       a->link = v;
     else if (opt == "--settings")
@@ -112,8 +105,8 @@ int main(int argc, char** argv) {
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
   plat::StopRequests stop;  // before the line's thread starts
 
-  std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
-  auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
+  std::string where = sim::LineName(a.com, a.link);
+  auto line = sim::OpenLine(a.com, a.link, a.settings);
   sim::ProbeSim probe(std::move(line), a.options, a.faults);
   if (!probe.Ok()) {
     std::fprintf(stderr, "sondexsim: cannot open %s\n", where.c_str());
@@ -122,10 +115,6 @@ int main(int argc, char** argv) {
   std::printf("sondexsim: ready on %s (%s)\n", where.c_str(), a.settings.c_str());
   std::fflush(stdout);
 
-  uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
-  for (;;) {
-    if (stop.Wait(100)) break;
-    if (end && sim::SteadyMs() >= end) break;
-  }
+  sim::RunUntilStopped(stop, a.seconds);
   return 0;
 }

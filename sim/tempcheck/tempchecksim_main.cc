@@ -1,12 +1,11 @@
 // tempchecksim: a simulated multi-sensor calibration reference on a pseudo-terminal or a COM port.
 
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
 
-#include "platform/process.h"
 #include "sim/tempcheck/tempcheck_sim.h"
+#include "sim/transmitter/sim_program.h"
 
 namespace {
 
@@ -61,12 +60,6 @@ bool ApplyFault(const std::string& name, sim::TempcheckFaults* f) {
   return true;
 }
 
-bool ToNumber(const char* text, double* out) {
-  char* end = nullptr;
-  *out = std::strtod(text, &end);
-  return end != text && *end == '\0';
-}
-
 int Bad(const char* what, const std::string& opt, const char* v) {
   std::fprintf(stderr, "tempchecksim: %s %s '%s'\n%s", opt.c_str(), what, v, kUsage);
   return 2;
@@ -88,7 +81,7 @@ int Parse(int argc, char** argv, Args* a) {
     const char* v = argv[++i];
     std::string text = v;
     double n = 0;
-    bool numeric = ToNumber(v, &n);
+    bool numeric = sim::ToNumber(v, &n);
     if (opt == "--link")
       a->link = text;
     else if (opt == "--settings")
@@ -134,8 +127,8 @@ int main(int argc, char** argv) {
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
   plat::StopRequests stop;  // before the line's thread starts
 
-  std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
-  auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
+  std::string where = sim::LineName(a.com, a.link);
+  auto line = sim::OpenLine(a.com, a.link, a.settings);
   sim::TempcheckSim reference(std::move(line), a.options, a.faults);
   if (!reference.Ok()) {
     std::fprintf(stderr, "tempchecksim: cannot open %s\n", where.c_str());
@@ -144,15 +137,9 @@ int main(int argc, char** argv) {
   std::printf("tempchecksim: ready on %s (%s)\n", where.c_str(), a.settings.c_str());
   std::fflush(stdout);
 
-  uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
   size_t shown = 0;
-  for (;;) {
-    if (stop.Wait(100)) break;
-    if (end && sim::SteadyMs() >= end) break;
-    if (!a.verbose) continue;
-    auto queries = reference.Queries();
-    for (; shown < queries.size(); ++shown) std::printf("tempchecksim: < %s\n", queries[shown].c_str());
-    std::fflush(stdout);
-  }
+  sim::RunUntilStopped(stop, a.seconds, [&] {
+    if (a.verbose) sim::ShowNew("tempchecksim", reference.Queries(), &shown);
+  });
   return 0;
 }

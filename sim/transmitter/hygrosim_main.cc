@@ -1,12 +1,11 @@
 // hygrosim: a simulated humidity and temperature transmitter on a pseudo-terminal or a COM port.
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "platform/process.h"
+#include "sim/transmitter/sim_program.h"
 #include "sim/transmitter/transmitter_sim.h"
 
 namespace {
@@ -68,12 +67,6 @@ struct Args {
   bool verbose = false;
 };
 
-bool ToNumber(const char* text, double* out) {
-  char* end = nullptr;
-  *out = std::strtod(text, &end);
-  return end != text && *end == '\0';
-}
-
 // 0 to go on, otherwise the exit code.
 int Parse(int argc, char** argv, Args* a) {
   for (int i = 1; i < argc; ++i) {
@@ -94,7 +87,7 @@ int Parse(int argc, char** argv, Args* a) {
     if (i + 1 >= argc) return std::fprintf(stderr, "hygrosim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
     const char* v = argv[++i];
     double n = 0;
-    bool numeric = ToNumber(v, &n);
+    bool numeric = sim::ToNumber(v, &n);
     if (opt == "--link")
       a->link = v;
     else if (opt == "--settings")
@@ -135,27 +128,19 @@ int main(int argc, char** argv) {
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
   plat::StopRequests stop;  // before the line's thread starts
 
-  auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
-  sim::TransmitterSim transmitter(std::move(line), a.options);
+  std::string where = sim::LineName(a.com, a.link);
+  sim::TransmitterSim transmitter(sim::OpenLine(a.com, a.link, a.settings), a.options);
   if (!transmitter.Ok()) {
-    std::fprintf(stderr, "hygrosim: cannot open %s\n",
-                 a.com ? ("COM" + std::to_string(a.com)).c_str() : a.link.c_str());
+    std::fprintf(stderr, "hygrosim: cannot open %s\n", where.c_str());
     return 1;
   }
   transmitter.SetFaults(a.faults);
-  std::printf("hygrosim: ready on %s (%s)\n",
-              a.com ? ("COM" + std::to_string(a.com)).c_str() : a.link.c_str(), a.settings.c_str());
+  std::printf("hygrosim: ready on %s (%s)\n", where.c_str(), a.settings.c_str());
   std::fflush(stdout);
 
-  uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
   size_t shown = 0;
-  for (;;) {
-    if (stop.Wait(100)) break;
-    if (end && sim::SteadyMs() >= end) break;
-    if (!a.verbose) continue;
-    auto commands = transmitter.Commands();
-    for (; shown < commands.size(); ++shown) std::printf("hygrosim: < %s\n", commands[shown].c_str());
-    std::fflush(stdout);
-  }
+  sim::RunUntilStopped(stop, a.seconds, [&] {
+    if (a.verbose) sim::ShowNew("hygrosim", transmitter.Commands(), &shown);
+  });
   return 0;
 }

@@ -64,7 +64,8 @@ uint64_t SteadyMs();
 
 // The thread of a simulated instrument until stop: what the line brings goes to the model, and
 // what the model has due goes out, each pass waiting at most until its next due answer (5 ms).
-// The model (Receive, Due, NextDue) is used under mutex.
+// The model (Receive, Due, NextDue) is used under mutex, which is free while the line is read so
+// that the tests can change the model meanwhile without waiting for the line.
 template <typename Model>
 void ServeLine(SimLine& line, Model& model, std::mutex& mutex, const std::atomic<bool>& stop) {
   constexpr uint64_t kStepMs = 5;
@@ -73,7 +74,9 @@ void ServeLine(SimLine& line, Model& model, std::mutex& mutex, const std::atomic
     uint64_t wait = kStepMs;
     std::unique_lock lock(mutex);
     if (auto due = model.NextDue()) wait = std::clamp<uint64_t>(*due > now ? *due - now : 0, 1, kStepMs);
+    lock.unlock();
     std::string in = line.Read(static_cast<uint32_t>(wait));
+    lock.lock();
     now = SteadyMs();
     if (!in.empty()) model.Receive(in, now, line.Understood());
     std::string out = model.Due(now);

@@ -1,0 +1,30 @@
+// What the simulators' programs share around their own options: the strict number rule of their
+// command lines, the line they answer on, and the run until interrupted or --seconds.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "sim/transmitter/transmitter_sim.h"
+
+namespace sim {
+
+// The whole of text is a number ("12", "-0.5"); nothing before or after it.
+bool ToNumber(const std::string& text, double* out);
+
+// COM port com (through the port map) when it is not 0, otherwise a new pseudo-terminal at link.
+std::unique_ptr<SimLine> OpenLine(int com, const std::string& link, const std::string& settings);
+// How the messages name that line: "COM3" or the link path.
+std::string LineName(int com, const std::string& link);
+
+// Returns once a stop is asked or, when seconds > 0, after that long; eachPass runs about every
+// 100 ms meanwhile.
+void RunUntilStopped(plat::StopRequests& stop, double seconds, const std::function<void()>& eachPass = {});
+
+// Prints "program: < LINE" for each of lines from *shown on, then counts them as shown.
+void ShowNew(const char* program, const std::vector<std::string>& lines, size_t* shown);
+
+}  // namespace sim
