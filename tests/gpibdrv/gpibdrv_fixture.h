@@ -14,6 +14,7 @@
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/loaded_module.h"
 #include "chanmgr/testing/private_instance.h"
+#include "chanmgr/testing/variables.h"
 #include "platform/process.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
@@ -22,6 +23,7 @@
 
 namespace gpibdrv_test {
 
+using chanmgr_testing::Text;
 using plat::testing::WaitUntil;
 
 // gpibsim with its input and output on pipes of the test.
@@ -109,12 +111,6 @@ class GpibdrvTest : public ::testing::Test {
     return drivers_[n].ExitCode();
   }
 
-  static std::string Text(const std::string& name, int* state = nullptr) {
-    char text[200] = {};
-    int r = GetV(SearchV(name.c_str()), text, sizeof text);
-    if (state) *state = r;
-    return text;
-  }
   static bool Shows(const std::string& name, const std::string& text) { return Text(name) == text; }
   static void SetText(const std::string& name, const std::string& text) {
     ASSERT_TRUE(SetV(SearchV(name.c_str()), text.c_str(), true, 0, 0));

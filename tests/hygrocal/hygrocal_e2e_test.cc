@@ -89,7 +89,7 @@ TEST_F(HygrocalTest, SixSilentSeriesReportTheFailureAndARisingEdgeRestarts) {
   mute.muteMeasurements = true;
   com1.SetFaults(mute);
 
-  ASSERT_TRUE(WaitUntil([] { return TextOf("Defaut") == kFailure; }, kLongMs));
+  ASSERT_TRUE(WaitUntil([] { return chanmgr_testing::Text("Defaut") == kFailure; }, kLongMs));
   EXPECT_TRUE(InJournal(kFailure));
   EXPECT_EQ(com1.Count("S"), 6);  // the first set-up and one after each of five series
   EXPECT_TRUE(Shows("Humid_V", 45.3f, 1));
@@ -112,7 +112,7 @@ TEST_F(HygrocalTest, AReferenceThatNeverAnswersIsReportedToo) {
   plat::testing::PtyLine& com1 = EmptyLine(1);
   size_t d = StartDriver("");
   ASSERT_GE(LoadedModule(d), 0);
-  EXPECT_TRUE(WaitUntil([] { return TextOf("Defaut") == kFailure; }, kLongMs));
+  EXPECT_TRUE(WaitUntil([] { return chanmgr_testing::Text("Defaut") == kFailure; }, kLongMs));
   std::string sent = com1.ReadAvailable();
   size_t setUps = 0;
   for (size_t at = 0; (at = sent.find("S\rSERI H\r", at)) != std::string::npos; ++at) ++setUps;
@@ -124,7 +124,7 @@ TEST_F(HygrocalTest, APortThatDoesNotOpenIsReportedAtOnce) {
   Text("Defaut");
   size_t d = StartDriver("");  // COM1 maps to nothing
   ASSERT_GE(LoadedModule(d), 0);
-  EXPECT_TRUE(WaitUntil([] { return TextOf("Defaut") == kFailure; }, 10000));
+  EXPECT_TRUE(WaitUntil([] { return chanmgr_testing::Text("Defaut") == kFailure; }, 10000));
   EXPECT_TRUE(Shows("Temper_V", 0.0f, 1));
   EXPECT_TRUE(drivers_[d].StillRunning());
 }

@@ -8,6 +8,9 @@
 
 namespace reference_test {
 
+using chanmgr_testing::Shows;
+using chanmgr_testing::Value;
+
 using hygrolog_test::WaitUntil;
 using hygrolog_test::Writes;
 
@@ -32,11 +35,6 @@ class ReferenceTest : public hygrolog_test::HygrologTest {
     SetV(id, &value, true, 0, 0);
   }
   static void Text(const char* name) { ASSERT_GE(CreateV(name, kTypeText, false), 0) << name; }
-  static std::string TextOf(const char* name) {
-    char text[200] = "";
-    GetV(SearchV(name), text, sizeof text);
-    return text;
-  }
   bool InJournal(const std::string& text) const { return Journal().find(text) != std::string::npos; }
 
   // Lets n cycles of the driver go by (each writes `channel` once), counted from now on: the

@@ -12,6 +12,7 @@
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/loaded_module.h"
 #include "chanmgr/testing/private_instance.h"
+#include "chanmgr/testing/variables.h"
 #include "platform/process.h"
 #include "platform/testing/pty_line.h"
 #include "platform/testing/temp_dir.h"
@@ -21,6 +22,8 @@
 
 namespace hygrolog_test {
 
+using chanmgr_testing::Shows;
+using chanmgr_testing::Value;
 using plat::testing::WaitUntil;
 
 inline chanmgr_testing::InstanceOptions Cycles(int periodMs) {
@@ -90,19 +93,6 @@ class HygrologTest : public ::testing::Test {
   int ExitCode(size_t n, uint32_t timeoutMs = 10000) {
     drivers_[n].Wait(timeoutMs);
     return drivers_[n].ExitCode();
-  }
-
-  // The value and GetV result (1 valid, 2 in error, 0 no such variable).
-  static float Value(const std::string& name, int* state = nullptr) {
-    float v = -1;
-    int r = GetV(SearchV(name.c_str()), &v, 0);
-    if (state) *state = r;
-    return v;
-  }
-  static bool Shows(const std::string& name, float value, int state) {
-    int s = 0;
-    float v = Value(name, &s);
-    return s == state && v == value;
   }
 
   std::string Journal() const { return instance_.Journal(); }

@@ -13,6 +13,7 @@
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/loaded_module.h"
 #include "chanmgr/testing/private_instance.h"
+#include "chanmgr/testing/variables.h"
 #include "drivers/probe485/probe_config.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -42,17 +43,10 @@ inline sim::BusProbe FixedProbe(int address, sim::AnswerFormat format = sim::Ans
   return p;
 }
 
-// The value and GetV result (1 valid, 2 in error, 0 no such variable).
-inline float Value(const std::string& name, int* state = nullptr) {
-  float v = -1;
-  int r = GetV(SearchV(name.c_str()), &v, 0);
-  if (state) *state = r;
-  return v;
-}
+using chanmgr_testing::Value;
+// The probes' values go through text: within a rounding of the float.
 inline bool Shows(const std::string& name, float value, int state) {
-  int s = 0;
-  float v = Value(name, &s);
-  return s == state && std::fabs(v - value) < 1e-4f;
+  return chanmgr_testing::Shows(name, value, state, 1e-4f);
 }
 inline bool InError(const std::string& name) {
   int s = 0;

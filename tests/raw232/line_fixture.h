@@ -12,6 +12,7 @@
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/loaded_module.h"
 #include "chanmgr/testing/private_instance.h"
+#include "chanmgr/testing/variables.h"
 #include "platform/process.h"
 #include "platform/testing/pty_line.h"
 #include "platform/testing/temp_dir.h"
@@ -20,6 +21,8 @@
 
 namespace line_test {
 
+using chanmgr_testing::Text;
+using chanmgr_testing::Value;
 using plat::testing::WaitUntil;
 
 inline chanmgr_testing::InstanceOptions Cycles(int periodMs) {
@@ -97,20 +100,8 @@ class LineTest : public ::testing::Test {
     return drivers_[n].ExitCode();
   }
 
-  static std::string Text(const std::string& name) {
-    char text[200] = {};
-    GetV(SearchV(name.c_str()), text, sizeof text);
-    return text;
-  }
   static bool SetText(const std::string& name, const std::string& text) {
     return SetV(SearchV(name.c_str()), text.c_str(), true, 0, 0);
-  }
-  // The value and GetV result (1 valid, 2 in error, 0 no such variable).
-  static float Value(const std::string& name, int* state = nullptr) {
-    float v = -1;
-    int r = GetV(SearchV(name.c_str()), &v, 0);
-    if (state) *state = r;
-    return v;
   }
   static int State(const std::string& name) {
     int s = 0;

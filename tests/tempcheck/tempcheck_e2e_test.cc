@@ -160,7 +160,7 @@ TEST_F(TempcheckFailureTest, SilenceIsReportedAndOnlyZeroThenRunningRestarts) {
   silent.silent = true;
   com1.SetFaults(silent);
 
-  ASSERT_TRUE(WaitUntil([] { return TextOf("Commentaires") == kFailure; }, 120000));
+  ASSERT_TRUE(WaitUntil([] { return chanmgr_testing::Text("Commentaires") == kFailure; }, 120000));
   EXPECT_TRUE(Shows("Calibration", 0.0f, 1));
   EXPECT_TRUE(InJournal(kFailure));
   EXPECT_TRUE(Shows("Temper_V", 23.4f, 1));
@@ -187,7 +187,7 @@ TEST_F(TempcheckFailureTest, ACalibrationNotRunningIsNotToldAndOneStartedLaterRe
   size_t d = StartDriver("");
   ASSERT_GE(LoadedModule(d), 0);
   ASSERT_TRUE(WaitUntil([&] { return InJournal(kFailure); }, 120000));
-  EXPECT_EQ(TextOf("Commentaires"), "");
+  EXPECT_EQ(chanmgr_testing::Text("Commentaires"), "");
 
   com1.SetFaults(Means());
   Numeric("Marche_Arret", 0.0f);  // the calibration program comes after the driver
