@@ -157,10 +157,7 @@ int main(int argc, char** argv) {
 
   std::string where;
   sim::LineSim line(OpenEnd(a, &where), a.options);
-  if (!line.Ok()) {
-    std::fprintf(stderr, "linesim: cannot open %s\n", where.c_str());
-    return 1;
-  }
+  if (!sim::Opened("linesim", line.Ok(), where)) return 1;
   line.SetFaults(a.faults);
   std::printf("linesim: ready on %s\n", where.c_str());
   std::fflush(stdout);
