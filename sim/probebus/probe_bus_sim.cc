@@ -14,7 +14,8 @@ ProbeBusSim::~ProbeBusSim() {
   thread_.join();
 }
 
-void ProbeBusSim::Run() { ServeLine(*line_, model_, mutex_, stop_); }
+// The tests change probes while the line is read.
+void ProbeBusSim::Run() { ServeLine(*line_, model_, mutex_, stop_, true); }
 
 void ProbeBusSim::Change(int address, const std::function<void(BusProbe&)>& change) {
   std::lock_guard lock(mutex_);

@@ -1,8 +1,6 @@
 // Hygrocal against the simulated reference transmitter on a pseudo-terminal mapped to COM1.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "tests/hygrocal/reference_fixture.h"
 
 namespace reference_test {
@@ -147,26 +145,13 @@ TEST_F(HygrocalTest, SplitAnswersAreLostButTheNextWholeOneCounts) {
   EXPECT_TRUE(WaitUntil([] { return Shows("Humid_V", 50.0f, 1); }, 5000));
 }
 
-TEST_F(HygrocalTest, ShowsItsInformationWindowAndQuitsWhenTold) {
-  EmptyLine(1);
-  size_t d = StartDriver("");
-  int module = LoadedModule(d);
-  ASSERT_GE(module, 0);
-  ASSERT_TRUE(PostModuleMessage(module, kMsgShow));
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        return plat::testing::ReadBytes(WindowLog()).find("window\tPilot Informations") != std::string::npos;
-      },
-      5000));
-  ASSERT_TRUE(PostModuleMessage(module, kMsgQuit));
-  EXPECT_EQ(ExitCode(d), 0);
-}
+TEST_F(HygrocalTest, ShowsItsInformationWindowAndQuitsWhenTold) { ShowsItsWindowAndQuitsWhenTold(); }
 
 TEST_F(HygrocalTest, TheSimulatorProgramFeedsTheDriverAsAUserRunsThem) {
   std::string link = Link(1);
   plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/hygrosim\" --reference --link \"" + link +
                                          "\" --temperature -20 --humidity 30 --seconds 120");
-  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000));
+  ASSERT_TRUE(plat::testing::WaitForFile(link, sim, 10000));
   MapCom(1);
   size_t d = StartDriver("");
   ASSERT_GE(LoadedModule(d), 0);

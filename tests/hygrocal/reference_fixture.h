@@ -35,6 +35,17 @@ class ReferenceTest : public hygrolog_test::HygrologTest {
     SetV(id, &value, true, 0, 0);
   }
   static void Text(const char* name) { ASSERT_GE(CreateV(name, kTypeText, false), 0) << name; }
+  // The driver, started on an empty line, shows its information window and ends when told.
+  void ShowsItsWindowAndQuitsWhenTold() {
+    EmptyLine(1);
+    size_t d = StartDriver("");
+    int module = LoadedModule(d);
+    ASSERT_GE(module, 0);
+    ASSERT_TRUE(PostModuleMessage(module, kMsgShow));
+    EXPECT_TRUE(WindowShows("Pilot Informations"));
+    ASSERT_TRUE(PostModuleMessage(module, kMsgQuit));
+    EXPECT_EQ(ExitCode(d), 0);
+  }
   bool InJournal(const std::string& text) const { return Journal().find(text) != std::string::npos; }
 
   // Lets n cycles of the driver go by (each writes `channel` once), counted from now on: the

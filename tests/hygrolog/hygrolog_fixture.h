@@ -58,6 +58,12 @@ class HygrologTest : public ::testing::Test {
   }
 
   std::string WindowLog() const { return dir_ / "windows.log"; }
+  // Whether the window titled title shows within 5 s.
+  bool WindowShows(const std::string& title) const {
+    return WaitUntil(
+        [&] { return plat::testing::ReadBytes(WindowLog()).find("window\t" + title) != std::string::npos; },
+        5000);
+  }
   std::string Link(int n) const { return dir_ / ("com" + std::to_string(n)); }
   void MapCom(int n) { setenv(("QR_COM" + std::to_string(n)).c_str(), Link(n).c_str(), 1); }
 

@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/comm_dcb.h"
@@ -45,8 +44,7 @@ TEST(HygrosimProgram, DriftsAroundANegativeTemperatureAsAsked) {
   plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/hygrosim\" --link \"" + link +
                                          "\" --temperature -20 --humidity 30 --seconds 60");
   ASSERT_TRUE(sim.Valid());
-  bool ready = WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000);
-  ASSERT_TRUE(ready && sim.StillRunning()) << "exit code " << sim.ExitCode();
+  ASSERT_TRUE(plat::testing::WaitForFile(link, sim, 10000)) << "exit code " << sim.ExitCode();
   setenv("QR_COM1", link.c_str(), 1);
 
   std::string answer = AskOneMeasurement();

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "platform/comm_dcb.h"
@@ -43,9 +42,7 @@ TEST(MultilogsimProgram, AnswersItsModelAndAFixedChannel) {
   plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/multilogsim\" --link \"" + link +
                                          "\" --channel C=-12 --temperature -20 --seconds 60");
   ASSERT_TRUE(sim.Valid());
-  bool ready =
-      drvtest::WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000);
-  ASSERT_TRUE(ready && sim.StillRunning()) << "exit code " << sim.ExitCode();
+  ASSERT_TRUE(plat::testing::WaitForFile(link, sim, 10000)) << "exit code " << sim.ExitCode();
   setenv("QR_COM1", link.c_str(), 1);
   EXPECT_EQ(Ask("A?MOD\r"), "Multilog \r");
   EXPECT_EQ(Ask("C?X  \r"), "-12\r");

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "platform/comm_dcb.h"
@@ -20,9 +19,7 @@ TEST(SondexsimProgram, StreamsItsReadingOnceTheLineIsAtItsSpeed) {
   plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/sondexsim\" --link \"" + link +
                                          "\" --value -5.2 --period 50 --seconds 60");
   ASSERT_TRUE(sim.Valid());
-  bool ready =
-      drvtest::WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000);
-  ASSERT_TRUE(ready && sim.StillRunning()) << "exit code " << sim.ExitCode();
+  ASSERT_TRUE(plat::testing::WaitForFile(link, sim, 10000)) << "exit code " << sim.ExitCode();
   setenv("QR_COM1", link.c_str(), 1);
 
   plat::SerialPort port = plat::SerialPort::Open("COM1");

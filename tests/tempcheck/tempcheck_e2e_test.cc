@@ -1,8 +1,6 @@
 // Tempcheck against the simulated multi-sensor reference on pseudo-terminals mapped to COM ports.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "sim/tempcheck/tempcheck_sim.h"
 #include "tests/hygrocal/reference_fixture.h"
 
@@ -196,26 +194,13 @@ TEST_F(TempcheckFailureTest, ACalibrationNotRunningIsNotToldAndOneStartedLaterRe
   EXPECT_TRUE(WaitUntil([] { return Shows("Temper_V", 23.4f, 1); }, 15000));
 }
 
-TEST_F(TempcheckTest, ShowsItsInformationWindowAndQuitsWhenTold) {
-  EmptyLine(1);
-  size_t d = StartDriver("");
-  int module = LoadedModule(d);
-  ASSERT_GE(module, 0);
-  ASSERT_TRUE(PostModuleMessage(module, kMsgShow));
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        return plat::testing::ReadBytes(WindowLog()).find("window\tPilot Informations") != std::string::npos;
-      },
-      5000));
-  ASSERT_TRUE(PostModuleMessage(module, kMsgQuit));
-  EXPECT_EQ(ExitCode(d), 0);
-}
+TEST_F(TempcheckTest, ShowsItsInformationWindowAndQuitsWhenTold) { ShowsItsWindowAndQuitsWhenTold(); }
 
 TEST_F(TempcheckTest, TheSimulatorProgramFeedsTheDriverAsAUserRunsThem) {
   std::string link = Link(1);
   plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/tempchecksim\" --link \"" + link +
                                          "\" --temperature -20 --sensors 9 --seconds 120");
-  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000));
+  ASSERT_TRUE(plat::testing::WaitForFile(link, sim, 10000));
   MapCom(1);
   size_t d = StartDriver("");
   ASSERT_GE(LoadedModule(d), 0);
