@@ -157,10 +157,8 @@ int main(int argc, char** argv) {
 
   std::string where;
   sim::LineSim line(OpenEnd(a, &where), a.options);
-  if (!sim::Opened("linesim", line.Ok(), where)) return 1;
   line.SetFaults(a.faults);
-  std::printf("linesim: ready on %s\n", where.c_str());
-  std::fflush(stdout);
+  if (!sim::Ready("linesim", line.Ok(), where, "ready on " + where)) return 1;
 
   size_t shown = 0;
   sim::RunUntilStopped(stop, a.seconds, [&] {

@@ -127,9 +127,7 @@ int main(int argc, char** argv) {
   std::string where = sim::LineName(a.com, a.link);
   auto line = sim::OpenLine(a.com, a.link, a.settings);
   sim::LoggerSim logger(std::move(line), a.options, a.faults);
-  if (!sim::Opened("multilogsim", logger.Ok(), where)) return 1;
-  std::printf("multilogsim: ready on %s (%s)\n", where.c_str(), a.settings.c_str());
-  std::fflush(stdout);
+  if (!sim::Ready("multilogsim", logger.Ok(), where, "ready on " + where + " (" + a.settings + ")")) return 1;
 
   size_t shown = 0;
   sim::RunUntilStopped(stop, a.seconds, [&] {

@@ -169,10 +169,9 @@ int main(int argc, char** argv) {
   std::string where = sim::LineName(a.com, a.link);
   auto line = sim::OpenLine(a.com, a.link, a.settings);
   sim::ProbeBusSim bus(std::move(line), Probes(a), a.delay, a.seed);
-  if (!sim::Opened("probebussim", bus.Ok(), where)) return 1;
-  std::printf("probebussim: %zu probes ready on %s (%s)\n", a.addresses.size(), where.c_str(),
-              a.settings.c_str());
-  std::fflush(stdout);
+  std::string ready =
+      std::to_string(a.addresses.size()) + " probes ready on " + where + " (" + a.settings + ")";
+  if (!sim::Ready("probebussim", bus.Ok(), where, ready)) return 1;
 
   std::map<int, size_t> shown;
   sim::RunUntilStopped(stop, a.seconds, [&] {

@@ -111,9 +111,7 @@ int main(int argc, char** argv) {
   std::string where = sim::LineName(a.com, a.link);
   auto line = sim::OpenLine(a.com, a.link, a.settings);
   sim::ProbeSim probe(std::move(line), a.options, a.faults);
-  if (!sim::Opened("sondexsim", probe.Ok(), where)) return 1;
-  std::printf("sondexsim: ready on %s (%s)\n", where.c_str(), a.settings.c_str());
-  std::fflush(stdout);
+  if (!sim::Ready("sondexsim", probe.Ok(), where, "ready on " + where + " (" + a.settings + ")")) return 1;
 
   sim::RunUntilStopped(stop, a.seconds);
   return 0;

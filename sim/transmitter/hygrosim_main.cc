@@ -131,10 +131,9 @@ int main(int argc, char** argv) {
 
   std::string where = sim::LineName(a.com, a.link);
   sim::TransmitterSim transmitter(sim::OpenLine(a.com, a.link, a.settings), a.options);
-  if (!sim::Opened("hygrosim", transmitter.Ok(), where)) return 1;
   transmitter.SetFaults(a.faults);
-  std::printf("hygrosim: ready on %s (%s)\n", where.c_str(), a.settings.c_str());
-  std::fflush(stdout);
+  if (!sim::Ready("hygrosim", transmitter.Ok(), where, "ready on " + where + " (" + a.settings + ")"))
+    return 1;
 
   size_t shown = 0;
   sim::RunUntilStopped(stop, a.seconds, [&] {

@@ -34,9 +34,11 @@ std::unique_ptr<SimLine> OpenLine(int com, const std::string& link, const std::s
 
 std::string LineName(int com, const std::string& link) { return com ? "COM" + std::to_string(com) : link; }
 
-bool Opened(const char* program, bool ok, const std::string& where) {
-  if (!ok) std::fprintf(stderr, "%s: cannot open %s\n", program, where.c_str());
-  return ok;
+bool Ready(const char* program, bool ok, const std::string& where, const std::string& ready) {
+  if (!ok) return std::fprintf(stderr, "%s: cannot open %s\n", program, where.c_str()), false;
+  std::printf("%s: %s\n", program, ready.c_str());
+  std::fflush(stdout);
+  return true;
 }
 
 void RunUntilStopped(plat::StopRequests& stop, double seconds, const std::function<void()>& eachPass) {

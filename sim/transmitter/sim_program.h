@@ -31,8 +31,9 @@ bool ToNumber(const std::string& text, double* out);
 std::unique_ptr<SimLine> OpenLine(int com, const std::string& link, const std::string& settings);
 // How the messages name that line: "COM3" or the link path.
 std::string LineName(int com, const std::string& link);
-// Tells "program: cannot open WHERE" on stderr unless ok; gives ok.
-bool Opened(const char* program, bool ok, const std::string& where);
+// Tells "program: READY" on stdout (flushed: the demo and the tests wait for it) when ok, otherwise
+// "program: cannot open WHERE" on stderr; gives ok.
+bool Ready(const char* program, bool ok, const std::string& where, const std::string& ready);
 
 // Returns once a stop is asked or, when seconds > 0, after that long; eachPass runs about every
 // 100 ms meanwhile.
