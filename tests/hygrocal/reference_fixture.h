@@ -20,11 +20,7 @@ class ReferenceTest : public hygrolog_test::HygrologTest {
       : HygrologTest(cyclePeriodMs), program_(program) {}
 
   size_t StartDriver(const std::string& parameter) {
-    std::string cmd = std::string("\"" QR_BIN_DIR "/") + program_ + "\"";
-    if (!parameter.empty()) cmd += " \"" + parameter + "\"";
-    drivers_.push_back(plat::StartProcess(cmd));
-    EXPECT_TRUE(drivers_.back().Valid());
-    return drivers_.size() - 1;
+    return drivers_.Start(std::string(QR_BIN_DIR "/") + program_, parameter);
   }
 
   // A variable of the calibration program (the test process creates and holds it).

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "chanmgr/chanmgr.h"
-#include "chanmgr/testing/loaded_module.h"
 #include "chanmgr/testing/private_instance.h"
 #include "chanmgr/testing/variables.h"
 #include "drivers/probe485/probe_config.h"
@@ -20,6 +19,7 @@
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/wait.h"
 #include "sim/probebus/probe_bus_sim.h"
+#include "tests/drivercore/driver_processes.h"
 
 namespace probe485_test {
 
@@ -65,9 +65,8 @@ class Probe485Test : public ::testing::Test {
     setenv("QR_UI_LOG", WindowLog().c_str(), 1);
     std::filesystem::create_directories(DriverFolder());
   }
-  void TearDown() override {
-    for (auto& p : drivers_) p.Kill();
-  }
+
+  void TearDown() override { drivers_.KillAll(); }
 
   std::string DriverFolder() const { return instance_.Folder() + "/drivers"; }
   std::string ConfigPath() const { return DriverFolder() + "/" + probe485::kConfigFileName; }
@@ -86,28 +85,15 @@ class Probe485Test : public ::testing::Test {
     return bus;
   }
 
-  size_t Start() {
-    drivers_.push_back(plat::StartProcess("\"" QR_BIN_DIR "/Probe485\""));
-    EXPECT_TRUE(drivers_.back().Valid());
-    return drivers_.size() - 1;
-  }
-
-  // The module id of driver n once it is loaded, or -1.
-  int LoadedModule(size_t n, int timeoutMs = 10000) {
-    return chanmgr_testing::LoadedModule(
-        drivers_[n].Pid(), [&] { return drivers_[n].StillRunning(); }, timeoutMs);
-  }
-
-  int ExitCode(size_t n, uint32_t timeoutMs = 10000) {
-    drivers_[n].Wait(timeoutMs);
-    return drivers_[n].ExitCode();
-  }
+  size_t Start() { return drivers_.Start(QR_BIN_DIR "/Probe485"); }
+  int LoadedModule(size_t n, int timeoutMs = 10000) { return drivers_.LoadedModule(n, timeoutMs); }
+  int ExitCode(size_t n, uint32_t timeoutMs = 10000) { return drivers_.ExitCode(n, timeoutMs); }
 
   std::string Journal() const { return instance_.Journal(); }
 
   chanmgr_testing::PrivateInstance instance_;
   plat::testing::TempDir dir_;
-  std::vector<plat::Process> drivers_;
+  drvtest::DriverProcesses drivers_;
 };
 
 }  // namespace probe485_test
