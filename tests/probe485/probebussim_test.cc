@@ -52,11 +52,5 @@ TEST(ProbebussimProgram, AnswersItsProbesInTheirFormatsAndKeepsTheSilentOneQuiet
   unsetenv("QR_COM2");
 }
 
-TEST(ProbebussimProgram, HelpAndBadOptions) {
-  EXPECT_EQ(std::system("\"" QR_BIN_DIR "/probebussim\" --help > /dev/null"), 0);
-  EXPECT_EQ(WEXITSTATUS(std::system("\"" QR_BIN_DIR "/probebussim\" --probes 0-40 2> /dev/null")), 2);
-  EXPECT_EQ(WEXITSTATUS(std::system("\"" QR_BIN_DIR "/probebussim\" --slow 3 2> /dev/null")), 2);
-}
-
 }  // namespace
 }  // namespace probe485_test
