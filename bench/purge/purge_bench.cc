@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/stats.h"
 #include "purge/purge_journal.h"
 #include "purge/testing/cycle_generator.h"
 
@@ -89,17 +90,11 @@ struct Contender {
   std::vector<Run> runs;
 };
 
-// The upper middle sample, as every bench reads a median.
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 struct Spread {
   double median, min, max;
 };
 Spread SpreadOf(const std::vector<double>& v) {
-  return {Median(v), *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end())};
+  return {bench::Median(v), *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end())};
 }
 
 std::vector<double> Seconds(const Contender& c) {
@@ -138,7 +133,7 @@ void PrintRatio(const char* name, const Contender& purge, const Contender& floor
     ratios.push_back(purge.runs[i].seconds / floor.runs[i].seconds);
   const Spread r = SpreadOf(ratios);
   std::printf("ratio Purge / %-14s %.2f (rounds %.2f..%.2f; of the medians %.2f)%s\n", name, r.median, r.min,
-              r.max, Median(Seconds(purge)) / Median(Seconds(floor)), goal);
+              r.max, bench::Median(Seconds(purge)) / bench::Median(Seconds(floor)), goal);
 }
 
 // 64 sampled channels (keep of them kept), 4 channels with items, 20 logic channels (18 sampled,
