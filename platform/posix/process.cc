@@ -409,4 +409,13 @@ bool StopRequests::Wait(uint32_t timeoutMs) {
   _exit(code);
 }
 
+void RestartProgram(const std::vector<std::string>& args) {
+  std::fflush(nullptr);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // The running image itself, even when its file has been replaced or removed since.
+  execv("/proc/self/exe", argv.data());
+}
+
 }  // namespace plat
