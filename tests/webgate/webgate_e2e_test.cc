@@ -1,7 +1,6 @@
 // Webgate run by a real lighttpd on loopback, against a private variable manager, and looked at
-// in headless Chromium.
+// in headless Chromium; each site test runs with Webgate as a CGI and as FastCGI processes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <bit>
 #include <chrono>
@@ -63,14 +62,19 @@ void MakeChamber() {
   SetErrorV(Numeric("TProduit", 23), kInError);
 }
 
-class WebgateSiteTest : public testing::Test {
+enum class Mode { kCgi, kFastCgi };
+
+class WebgateSiteTest : public testing::TestWithParam<Mode> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(instance_.Ready()) << "chanmgrd did not start";
     MakeChamber();
-    site_ = std::make_unique<WebSite>(
-        webgate_testing::SiteOptions{.folder = dir_ / "site", .marker = "Pch200.id"});
+    site_ = std::make_unique<WebSite>(Options(dir_ / "site", "Pch200.id"));
     ASSERT_TRUE(site_->Ready()) << site_->Diagnostics();
+  }
+
+  webgate_testing::SiteOptions Options(const std::string& folder, const std::string& marker = {}) {
+    return {.folder = folder, .marker = marker, .fastcgi = GetParam() == Mode::kFastCgi};
   }
 
   std::string Get(const std::string& target) {
@@ -84,7 +88,7 @@ class WebgateSiteTest : public testing::Test {
   std::unique_ptr<WebSite> site_;
 };
 
-TEST_F(WebgateSiteTest, BrowserShowsTheDataPageAndASettingWrittenThroughSetv) {
+TEST_P(WebgateSiteTest, BrowserShowsTheDataPageAndASettingWrittenThroughSetv) {
   Browser browser(dir_ / "profile");
   ASSERT_TRUE(browser.Found()) << "chromium not on PATH";
 
@@ -132,11 +136,11 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
 // Another site's page (another port, reached under another host name) cannot write a set point
 // with an image the browser loads in the background, while a link of that page that is followed
 // writes it.
-TEST_F(WebgateSiteTest, AnotherSitesImageDoesNotWriteButItsFollowedLinkDoes) {
+TEST_P(WebgateSiteTest, AnotherSitesImageDoesNotWriteButItsFollowedLinkDoes) {
   Browser browser(dir_ / "profile");
   ASSERT_TRUE(browser.Found()) << "chromium not on PATH";
   Numeric("Consigne", 20);
-  WebSite other(webgate_testing::SiteOptions{.folder = dir_ / "other"});
+  WebSite other(Options(dir_ / "other"));
   ASSERT_TRUE(other.Ready()) << other.Diagnostics();
   std::string setv = site_->Url("/setv.qrl?Consigne=");
   std::ofstream(other.WebDir() + "/image.html")
@@ -164,7 +168,7 @@ TEST_F(WebgateSiteTest, AnotherSitesImageDoesNotWriteButItsFollowedLinkDoes) {
   EXPECT_TRUE(WaitUntil([] { return Value("Consigne") == 42; }, 20000)) << Value("Consigne");
 }
 
-TEST_F(WebgateSiteTest, MarkerFileChoosesTheDataPage) {
+TEST_P(WebgateSiteTest, MarkerFileChoosesTheDataPage) {
   struct Case {
     const char* marker;
     const char* title;
@@ -180,7 +184,7 @@ TEST_F(WebgateSiteTest, MarkerFileChoosesTheDataPage) {
   }
 }
 
-TEST_F(WebgateSiteTest, LongQueryWritesEveryValueInFull) {
+TEST_P(WebgateSiteTest, LongQueryWritesEveryValueInFull) {
   std::string query = "/setv.qrl?";
   for (int i = 0; i < 12; ++i) query += "Pad_Sans_Variable_" + std::to_string(i) + "=1&";
   query += "ConsCuve=-12.25&TMaxUtil=175.125";
@@ -190,14 +194,14 @@ TEST_F(WebgateSiteTest, LongQueryWritesEveryValueInFull) {
   EXPECT_FLOAT_EQ(Value("TMaxUtil"), 175.125f);
 }
 
-TEST_F(WebgateSiteTest, ValuesThatAreNotNumbersAreNotWritten) {
+TEST_P(WebgateSiteTest, ValuesThatAreNotNumbersAreNotWritten) {
   Get("/setv.qrl?ConsCuve=&ConsHum=55%2C5&TMinUtil=-30");
   EXPECT_FLOAT_EQ(Value("ConsCuve"), 25);
   EXPECT_FLOAT_EQ(Value("ConsHum"), 50);
   EXPECT_FLOAT_EQ(Value("TMinUtil"), -30);
 }
 
-TEST_F(WebgateSiteTest, RootShowsTheDataPageAndRawTemplatesAreRefused) {
+TEST_P(WebgateSiteTest, RootShowsTheDataPageAndRawTemplatesAreRefused) {
   EXPECT_NE(Get("/").find("<title>Enceinte climatique"), std::string::npos);
   for (const char* raw : {"/www/pch.html", "/WWW/Pch.html"}) {
     auto reply = HttpGet(site_->Port(), raw);
@@ -205,6 +209,11 @@ TEST_F(WebgateSiteTest, RootShowsTheDataPageAndRawTemplatesAreRefused) {
     EXPECT_EQ(reply->status, 403) << raw;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, WebgateSiteTest, testing::Values(Mode::kCgi, Mode::kFastCgi),
+                         [](const testing::TestParamInfo<Mode>& m) {
+                           return m.param == Mode::kCgi ? "Cgi" : "FastCgi";
+                         });
 
 // Webgate run directly, as a web server would, without one.
 struct DirectRun {
@@ -219,9 +228,8 @@ DirectRun RunWebgate(const std::string& folder, const std::vector<std::string>& 
   std::vector<std::string> argv = {std::string(QR_BIN_DIR) + "/Webgate"};
   argv.insert(argv.end(), args.begin(), args.end());
   env.push_back("REQUEST_URI=" + requestUri);
-  webgate_testing::ChildProcess p(argv, out, env, folder);
-  int status = p.Wait(10000);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, plat::testing::ReadBytes(out)};
+  plat::testing::ChildProcess p(argv, {.outputFile = out, .extraEnv = env, .workingDir = folder});
+  return {p.Wait(10000), plat::testing::ReadBytes(out)};
 }
 
 TEST(WebgateDirectTest, HeaderAloneForOtherRequestsAndMissingTemplates) {
