@@ -185,7 +185,11 @@ Connection::Event Connection::Refuse(const char* status, std::string* reply) {
   std::string text = std::string("Status: ") + status + "\nContent-Type: text/plain\n\n" + status + "\n";
   AppendStream(reply, kStdout, active_.id, text);
   AppendEndRequest(reply, active_.id, 0, kRequestComplete);
-  return EndActive();
+  // The rest of the request is still coming: it is read and left alone until the web server,
+  // which has the answer, closes. Closing first would make it fail on its writes and lose the
+  // answer.
+  EndActive();
+  return Event::kNeedMore;
 }
 
 Connection::Event Connection::EndActive() {

@@ -58,8 +58,9 @@ using NameValues = std::vector<std::pair<std::string, std::string>>;
 bool DecodeNameValues(std::string_view bytes, NameValues* out);
 void AppendNameValue(std::string* out, std::string_view name, std::string_view value);
 
-// What a request may bring: beyond either bound it is refused, so that a peer cannot make the
-// process grow without limit.
+// What a request may bring: beyond either bound it is answered with status 431 (params) or 413
+// (body) and the rest of it is read and dropped, so that a peer cannot make the process grow
+// without limit.
 struct Limits {
   size_t params = 64 * 1024;  // the PARAMS stream, encoded
   size_t body = 1024 * 1024;  // the STDIN stream

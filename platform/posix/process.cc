@@ -414,7 +414,9 @@ void RestartProgram(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  // The running image itself, even when its file has been replaced or removed since.
+  // By its file's name, so that the process keeps its name (ps, /proc/PID/comm); by the running
+  // image itself when that file has been removed since.
+  execv(ModuleFileName().c_str(), argv.data());
   execv("/proc/self/exe", argv.data());
 }
 

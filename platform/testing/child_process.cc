@@ -58,6 +58,9 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, const Options& o) : ow
     posix_spawn_file_actions_addopen(&fa, 1, o.outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
   }
+  if (!o.errorFile.empty()) {
+    posix_spawn_file_actions_addopen(&fa, 2, o.errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  }
   if (!o.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, o.workingDir.c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);

@@ -23,6 +23,7 @@ class ChildProcess {
 
   struct Options {
     std::string outputFile;             // standard output and error appended to it ("": the test's)
+    std::string errorFile;              // standard error appended to this file instead
     std::vector<std::string> extraEnv;  // "NAME=value" entries added to this process's environment
     std::string workingDir;             // "": this process's folder
     int standardInput = -1;             // a descriptor of the test given as standard input (-1:

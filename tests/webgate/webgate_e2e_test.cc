@@ -15,31 +15,21 @@
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
 #include "platform/testing/temp_dir.h"
+#include "tests/webgate/table_values.h"
+#include "webgate/testing/cgi_run.h"
 #include "webgate/testing/web_site.h"
 
 namespace {
 
 using webgate_testing::Browser;
+using webgate_testing::CgiRun;
+using webgate_testing::RunWebgateCgi;
 using webgate_testing::HttpGet;
 using webgate_testing::WebSite;
 
-int Numeric(const char* name, float value) {
-  int i = CreateV(name, kTypeNumeric, false);
-  SetV(i, &value, true, 0, 0);
-  return i;
-}
-
-int Text(const char* name, const char* text) {
-  int i = CreateV(name, kTypeText, false);
-  SetV(i, text, true, 0, 0);
-  return i;
-}
-
-float Value(const char* name) {
-  float v = -1;
-  GetV(SearchV(name), &v, 0);
-  return v;
-}
+using webgate_tests::Numeric;
+using webgate_tests::Text;
+using webgate_tests::Value;
 
 // The variables of a climatic chamber in the middle of a test.
 void MakeChamber() {
@@ -215,23 +205,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, WebgateSiteTest, testing::Values(Mode::kCgi, Mod
                            return m.param == Mode::kCgi ? "Cgi" : "FastCgi";
                          });
 
-// Webgate run directly, as a web server would, without one.
-struct DirectRun {
-  int exitCode;
-  std::string output;
-};
-
-DirectRun RunWebgate(const std::string& folder, const std::vector<std::string>& args,
-                     const std::string& requestUri = {}, std::vector<std::string> env = {}) {
-  std::string out = folder + "/out.txt";
-  std::filesystem::remove(out);
-  std::vector<std::string> argv = {std::string(QR_BIN_DIR) + "/Webgate"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  env.push_back("REQUEST_URI=" + requestUri);
-  plat::testing::ChildProcess p(argv, {.outputFile = out, .extraEnv = env, .workingDir = folder});
-  return {p.Wait(10000), plat::testing::ReadBytes(out)};
-}
-
 TEST(WebgateDirectTest, HeaderAloneForOtherRequestsAndMissingTemplates) {
   chanmgr_testing::PrivateInstance instance;
   ASSERT_TRUE(instance.Ready());
@@ -242,11 +215,11 @@ TEST(WebgateDirectTest, HeaderAloneForOtherRequestsAndMissingTemplates) {
   const std::string header = "Content-Type: text/html\n\n";
   for (auto args : {std::vector<std::string>{"/x/index.html"}, std::vector<std::string>{},
                     std::vector<std::string>{"/x/data.qrl"}}) {
-    DirectRun r = RunWebgate(dir / "web", args);
+    CgiRun r = RunWebgateCgi(dir / "web", args);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, header);
   }
-  DirectRun r = RunWebgate(dir / "web", {"/x/SetV.qrl"}, "/setv.qrl?T=7");
+  CgiRun r = RunWebgateCgi(dir / "web", {"/x/SetV.qrl"}, "/setv.qrl?T=7");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, header + "v=7");
 }
@@ -260,7 +233,7 @@ TEST(WebgateDirectTest, TextVariableShowsItsTextWhateverTheFormat) {
   std::ofstream(dir / "web/www/settings.html") << "[%%.1f:Nom%%|%%s:Nom%%|%%.1f:T%%]";
   Text("Nom", "Essai & \"co\"");
   Numeric("T", 2.25f);
-  DirectRun r = RunWebgate(dir / "web", {"/x/settings.qrl"});
+  CgiRun r = RunWebgateCgi(dir / "web", {"/x/settings.qrl"});
   EXPECT_EQ(r.output,
             "Content-Type: text/html\n\n[Essai &amp; &quot;co&quot;|Essai &amp; &quot;co&quot;|2.2]");
 }
@@ -298,20 +271,17 @@ TEST(WebgateDirectTest, RequestsOfAnotherSitesPageWriteOnlyWhenTheyAreNavigation
   for (const Case& c : cases) {
     float before = Value("Consigne");
     std::string v = std::to_string(static_cast<int>(++next));
-    DirectRun r = RunWebgate(dir / "web", {"/x/setv.qrl"}, "/setv.qrl?Consigne=" + v + "&Absent=1", c.env);
+    CgiRun r = RunWebgateCgi(dir / "web", {"/x/setv.qrl"}, "/setv.qrl?Consigne=" + v + "&Absent=1", c.env);
     EXPECT_EQ(r.exitCode, 0) << c.what;
     EXPECT_FLOAT_EQ(Value("Consigne"), c.written ? next : before) << c.what;
     std::string shown = c.written ? v : std::to_string(static_cast<int>(before));
     std::string page = "Content-Type: text/html\n\nc=" + shown;
-    if (c.written) {
-      EXPECT_EQ(r.output, page) << c.what;
-      continue;
-    }
-    // Refused: the page as it is, and one line on stderr (the server's error log) naming the
-    // variables and the origin.
-    EXPECT_NE(r.output.find(page), std::string::npos) << c.what << ": " << r.output;
-    EXPECT_NE(r.output.find("origin http://forum.example:8080): Consigne, Absent"), std::string::npos)
-        << c.what << ": " << r.output;
+    // Refused or not, the page as it is; a refusal adds one line on stderr (the server's error
+    // log) naming the variables and the origin.
+    EXPECT_EQ(r.output, page) << c.what;
+    EXPECT_EQ(r.errors.find("origin http://forum.example:8080): Consigne, Absent") != std::string::npos,
+              !c.written)
+        << c.what << ": " << r.errors;
   }
   // The journal keeps the refusals.
   std::string journal = plat::testing::ReadBytes(GetJournalPath());
