@@ -31,9 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       webgate::fcgi::Request r = c.TakeRequest();
       if (r.body.size() > 512) std::abort();
       const char* uri = r.Param("REQUEST_URI");
-      std::string page = "Content-Type: text/plain\n\n" + std::string(uri ? uri : "") + std::string(70000, 'p');
-      if (!c.Answer(r, page, &reply)) e = webgate::fcgi::Connection::Event::kClose;
-      else e = c.Feed("", &reply);
+      std::string page =
+          "Content-Type: text/plain\n\n" + std::string(uri ? uri : "") + std::string(70000, 'p');
+      if (!c.Answer(r, page, &reply))
+        e = webgate::fcgi::Connection::Event::kClose;
+      else
+        e = c.Feed("", &reply);
     }
     CheckRecords(reply);
     reply.clear();

@@ -122,19 +122,37 @@ INSTANTIATE_TEST_SUITE_P(
                     PairCase{"one short pair", std::string("\x03\x02URIab"), true, {{"URI", "ab"}}},
                     PairCase{"empty value", std::string("\x01\x00X", 3), true, {{"X", ""}}},
                     PairCase{"four byte value length",
-                             std::string("\x01\x80\x00\x01\x00N", 6) + Long(256), true, {{"N", Long(256)}}},
-                    PairCase{"four byte name length", std::string("\x80\x00\x00\x80\x01", 5) + Long(128) + "x",
-                             true, {{Long(128), "x"}}},
-                    PairCase{"two pairs", std::string("\x01\x01" "ab\x01\x01" "cd"), true, {{"a", "b"}, {"c", "d"}}},
-                    PairCase{"value past the end", std::string("\x01\x05" "ab"), false, {}},
-                    PairCase{"huge length", std::string("\x01\xff\xff\xff\xff" "a"), false, {}},
+                             std::string("\x01\x80\x00\x01\x00N", 6) + Long(256),
+                             true,
+                             {{"N", Long(256)}}},
+                    PairCase{"four byte name length",
+                             std::string("\x80\x00\x00\x80\x01", 5) + Long(128) + "x",
+                             true,
+                             {{Long(128), "x"}}},
+                    PairCase{"two pairs",
+                             std::string("\x01\x01"
+                                         "ab\x01\x01"
+                                         "cd"),
+                             true,
+                             {{"a", "b"}, {"c", "d"}}},
+                    PairCase{"value past the end",
+                             std::string("\x01\x05"
+                                         "ab"),
+                             false,
+                             {}},
+                    PairCase{"huge length",
+                             std::string("\x01\xff\xff\xff\xff"
+                                         "a"),
+                             false,
+                             {}},
                     PairCase{"cut four byte length", std::string("\x01\x80\x00", 3), false, {}},
                     PairCase{"name length alone", std::string("\x02"), false, {}}));
 
 TEST(FastCgiConnectionTest, AssemblesARequestFromItsStreamsInAnyCut) {
-  std::string wire = Begin(1) +
-                     Params(1, {{"SCRIPT_FILENAME", "/w/data.qrl"}, {"REQUEST_URI", "/data.qrl?x=" + Long(200)}}) +
-                     Stdin(1, "body");
+  std::string wire =
+      Begin(1) +
+      Params(1, {{"SCRIPT_FILENAME", "/w/data.qrl"}, {"REQUEST_URI", "/data.qrl?x=" + Long(200)}}) +
+      Stdin(1, "body");
   for (size_t piece : {size_t{1}, size_t{7}, size_t{64}, wire.size()}) {
     Connection c;
     std::string reply;
@@ -214,7 +232,8 @@ std::string Abort(uint16_t id) {
 
 std::string Values(std::vector<std::string> names, bool withValues) {
   std::string out;
-  for (const std::string& n : names) AppendNameValue(&out, n, withValues ? (n == "FCGI_MPXS_CONNS" ? "0" : "1") : "");
+  for (const std::string& n : names)
+    AppendNameValue(&out, n, withValues ? (n == "FCGI_MPXS_CONNS" ? "0" : "1") : "");
   return out;
 }
 
@@ -230,43 +249,66 @@ INSTANTIATE_TEST_SUITE_P(
                   Begin(1) + Begin(2),
                   Connection::Event::kNeedMore,
                   {{kEndRequest, EndBody(0, kCantMpxConn)}}},
-        ReplyCase{"authorizer role", Begin(1, 2), Connection::Event::kClose, {{kEndRequest, EndBody(0, kUnknownRole)}}},
-        ReplyCase{"filter role kept", Begin(1, 3, kKeepConn) + Whole(2), Connection::Event::kRequestReady,
+        ReplyCase{"authorizer role",
+                  Begin(1, 2),
+                  Connection::Event::kClose,
+                  {{kEndRequest, EndBody(0, kUnknownRole)}}},
+        ReplyCase{"filter role kept",
+                  Begin(1, 3, kKeepConn) + Whole(2),
+                  Connection::Event::kRequestReady,
                   {{kEndRequest, EndBody(0, kUnknownRole)}}},
         ReplyCase{"get values",
-                  Management(kGetValues, Values({"FCGI_MAX_CONNS", "FCGI_MAX_REQS", "FCGI_MPXS_CONNS", "OTHER"}, false)),
+                  Management(kGetValues,
+                             Values({"FCGI_MAX_CONNS", "FCGI_MAX_REQS", "FCGI_MPXS_CONNS", "OTHER"}, false)),
                   Connection::Event::kNeedMore,
                   {{kGetValuesResult, Values({"FCGI_MAX_CONNS", "FCGI_MAX_REQS", "FCGI_MPXS_CONNS"}, true)}}},
-        ReplyCase{"unknown management type", Management(42, "x"), Connection::Event::kNeedMore,
+        ReplyCase{"unknown management type",
+                  Management(42, "x"),
+                  Connection::Event::kNeedMore,
                   {{kUnknownType, std::string("\x2a\0\0\0\0\0\0\0", 8)}}},
-        ReplyCase{"abort during params", Begin(1) + Params(1, {{"A", "b"}}).substr(0, 12) + Abort(1),
-                  Connection::Event::kClose, {{kEndRequest, EndBody(0, kRequestComplete)}}},
-        ReplyCase{"abort of a kept connection", Begin(1, 1, kKeepConn) + Abort(1) + Whole(2),
-                  Connection::Event::kRequestReady, {{kEndRequest, EndBody(0, kRequestComplete)}}},
-        ReplyCase{"body over the limit", Begin(1) + Params(1, {}) + Stdin(1, Long(101)), Connection::Event::kNeedMore,
+        ReplyCase{"abort during params",
+                  Begin(1) + Params(1, {{"A", "b"}}).substr(0, 12) + Abort(1),
+                  Connection::Event::kClose,
+                  {{kEndRequest, EndBody(0, kRequestComplete)}}},
+        ReplyCase{"abort of a kept connection",
+                  Begin(1, 1, kKeepConn) + Abort(1) + Whole(2),
+                  Connection::Event::kRequestReady,
+                  {{kEndRequest, EndBody(0, kRequestComplete)}}},
+        ReplyCase{"body over the limit",
+                  Begin(1) + Params(1, {}) + Stdin(1, Long(101)),
+                  Connection::Event::kNeedMore,
                   {{kStdout, k413}, {kStdout, ""}, {kEndRequest, EndBody(0, kRequestComplete)}}},
-        ReplyCase{"params over the limit", Begin(1) + Params(1, {{"H", Long(1000)}}), Connection::Event::kNeedMore,
+        ReplyCase{"params over the limit",
+                  Begin(1) + Params(1, {{"H", Long(1000)}}),
+                  Connection::Event::kNeedMore,
                   {{kStdout, k431}, {kStdout, ""}, {kEndRequest, EndBody(0, kRequestComplete)}}},
         ReplyCase{"refused request's rest ignored on a kept connection",
                   Begin(1, 1, kKeepConn) + Params(1, {}) + Stdin(1, Long(150)) + Whole(2),
                   Connection::Event::kRequestReady,
                   {{kStdout, k413}, {kStdout, ""}, {kEndRequest, EndBody(0, kRequestComplete)}}},
-        ReplyCase{"records of another request ignored", Begin(1) + Stdin(2, "x") + Params(1, {}) + Stdin(1, ""),
-                  Connection::Event::kRequestReady, {}},
-        ReplyCase{"malformed params", Begin(1) + [] {
-                    std::string out;
-                    AppendRecord(&out, kParams, 1, "\x01\x09x");
-                    AppendRecord(&out, kParams, 1, "");
-                    return out;
-                  }(),
-                  Connection::Event::kClose, {}},
+        ReplyCase{"records of another request ignored",
+                  Begin(1) + Stdin(2, "x") + Params(1, {}) + Stdin(1, ""),
+                  Connection::Event::kRequestReady,
+                  {}},
+        ReplyCase{"malformed params",
+                  Begin(1) +
+                      [] {
+                        std::string out;
+                        AppendRecord(&out, kParams, 1, "\x01\x09x");
+                        AppendRecord(&out, kParams, 1, "");
+                        return out;
+                      }(),
+                  Connection::Event::kClose,
+                  {}},
         ReplyCase{"version 2", std::string("\x02\x01\0\x01\0\x08\0\0", 8), Connection::Event::kClose, {}},
-        ReplyCase{"short begin body", [] {
+        ReplyCase{"short begin body",
+                  [] {
                     std::string out;
                     AppendRecord(&out, kBeginRequest, 1, "\0\x01");
                     return out;
                   }(),
-                  Connection::Event::kClose, {}}));
+                  Connection::Event::kClose,
+                  {}}));
 
 TEST(FastCgiConnectionTest, AbortAnswersTheAbortedRequest) {
   Connection c;

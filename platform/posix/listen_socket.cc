@@ -54,7 +54,8 @@ InheritedListener InheritedListener::Adopt(int descriptor) {
   InheritedListener l;
   int listening = 0;
   socklen_t len = sizeof listening;
-  if (getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) == 0 && listening) l.fd_ = descriptor;
+  if (getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) == 0 && listening)
+    l.fd_ = descriptor;
   return l;
 }
 
@@ -68,7 +69,8 @@ bool InheritedListener::WaitForConnection() {
 
 StreamConnection InheritedListener::Accept() {
   int fd;
-  while ((fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) < 0 && (errno == EINTR || errno == ECONNABORTED)) {
+  while ((fd = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) < 0 &&
+         (errno == EINTR || errno == ECONNABORTED)) {
   }
   return StreamConnection(fd);
 }

@@ -23,8 +23,8 @@ namespace {
 
 using webgate_testing::Browser;
 using webgate_testing::CgiRun;
-using webgate_testing::RunWebgateCgi;
 using webgate_testing::HttpGet;
+using webgate_testing::RunWebgateCgi;
 using webgate_testing::WebSite;
 
 using webgate_tests::Numeric;

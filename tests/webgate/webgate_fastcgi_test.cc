@@ -121,7 +121,8 @@ TEST(WebgateFastCgiTest, AnswersAreTheCgisByteForByte) {
   EXPECT_EQ(responder.Pid(), pid);
   EXPECT_EQ(responder.Process().Wait(0), -1) << responder.Log();
   // The refusals went to its standard error, as the CGI's do.
-  EXPECT_NE(responder.Log().find("origin http://forum.example): Consigne"), std::string::npos) << responder.Log();
+  EXPECT_NE(responder.Log().find("origin http://forum.example): Consigne"), std::string::npos)
+      << responder.Log();
 }
 
 TEST(WebgateFastCgiTest, KeptConnectionServesRequestAfterRequestAndRefusesASecondAtOnce) {
@@ -160,8 +161,8 @@ TEST(WebgateFastCgiTest, AbortedAndBrokenRequestsLeaveTheProcessServing) {
   std::string web = MakeFolder(dir.path());
   MakeTable(21.456f);
   FastCgiResponder responder(dir.path());
-  std::string whole = webgate_testing::RequestRecords(1, {{"SCRIPT_FILENAME", web + "/setv.qrl"},
-                                                          {"REQUEST_URI", "/setv.qrl?Consigne=55"}});
+  std::string whole = webgate_testing::RequestRecords(
+      1, {{"SCRIPT_FILENAME", web + "/setv.qrl"}, {"REQUEST_URI", "/setv.qrl?Consigne=55"}});
   {
     // Aborted while its params arrive: answered as ended, nothing written.
     FastCgiClient c(responder.SocketPath());
@@ -185,9 +186,9 @@ TEST(WebgateFastCgiTest, AbortedAndBrokenRequestsLeaveTheProcessServing) {
   {
     // Refused beyond 1 MiB; the rest is read and thrown away.
     FastCgiClient c(responder.SocketPath());
-    ASSERT_TRUE(c.Send(webgate_testing::RequestRecords(1, {{"SCRIPT_FILENAME", web + "/setv.qrl"},
-                                                           {"REQUEST_URI", "/setv.qrl?Consigne=56"}},
-                                                       std::string(2 << 20, 'b'))));
+    ASSERT_TRUE(c.Send(webgate_testing::RequestRecords(
+        1, {{"SCRIPT_FILENAME", web + "/setv.qrl"}, {"REQUEST_URI", "/setv.qrl?Consigne=56"}},
+        std::string(2 << 20, 'b'))));
     FastCgiReply r = c.ReadReply(1);
     EXPECT_EQ(r.output.rfind("Status: 413 ", 0), 0u) << r.output;
   }
@@ -251,7 +252,8 @@ std::optional<std::string> ReadAnswer(int fd, std::string* pending) {
     size_t end = pending->find("\r\n\r\n");
     if (end != std::string::npos) {
       size_t at = pending->find("Content-Length: ");
-      if (pending->compare(0, 12, "HTTP/1.1 200") != 0 || at == std::string::npos || at > end) return std::nullopt;
+      if (pending->compare(0, 12, "HTTP/1.1 200") != 0 || at == std::string::npos || at > end)
+        return std::nullopt;
       size_t length = std::strtoul(pending->c_str() + at + 16, nullptr, 10);
       while (pending->size() < end + 4 + length) {
         ssize_t n = recv(fd, buffer, sizeof buffer, 0);
@@ -274,8 +276,11 @@ class FastCgiSiteTest : public testing::Test {
     ASSERT_TRUE(instance_->Ready());
     MakeTable(21.456f);
     web_ = MakeFolder(dir_ / "templates");
-    site_.emplace(webgate_testing::SiteOptions{
-        .folder = dir_ / "site", .marker = "Pch200.id", .templates = web_ + "/www", .fastcgi = true, .procs = 2});
+    site_.emplace(webgate_testing::SiteOptions{.folder = dir_ / "site",
+                                               .marker = "Pch200.id",
+                                               .templates = web_ + "/www",
+                                               .fastcgi = true,
+                                               .procs = 2});
     ASSERT_TRUE(site_->Ready()) << site_->Diagnostics();
     // lighttpd starts its processes at once; each is there before the first request.
     ASSERT_TRUE(plat::testing::WaitUntil([&] { return WebgateProcesses(site_->ServerPid()).size() == 2; }))
@@ -318,7 +323,9 @@ TEST_F(FastCgiSiteTest, KeptHttpConnectionGetsPageAfterPage) {
     ASSERT_TRUE(SendAll(fd, std::string("GET ") + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
     std::optional<std::string> body = ReadAnswer(fd, &pending);
     ASSERT_TRUE(body.has_value()) << target << ": " << pending;
-    EXPECT_EQ(*body, std::string(target) == "/data.qrl" ? kPage : "c=20 t=21.5 n=Essai &quot;n&#176; 3&quot; &amp; co");
+    EXPECT_EQ(*body, std::string(target) == "/data.qrl"
+                         ? kPage
+                         : "c=20 t=21.5 n=Essai &quot;n&#176; 3&quot; &amp; co");
   }
   close(fd);
   EXPECT_EQ(WebgateProcesses(site_->ServerPid()), processes_);
@@ -329,7 +336,8 @@ TEST_F(FastCgiSiteTest, ClientsThatGoAwayMidRequestCostNothing) {
     for (const std::string& partial :
          {std::string("GET /setv.qrl?Consigne=66 HTTP/1.1\r\nHost: 127"),
           std::string("GET /data.qrl HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
-          std::string("POST /setv.qrl?Consigne=67 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n") +
+          std::string(
+              "POST /setv.qrl?Consigne=67 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n") +
               std::string(4000, 'b')}) {
       int fd = Connect(site_->Port());
       ASSERT_GE(fd, 0);

@@ -18,8 +18,8 @@ std::string Take(const std::string& path) {
 
 }  // namespace
 
-CgiRun RunWebgateCgi(const std::string& folder, const std::vector<std::string>& args, const std::string& requestUri,
-                     std::vector<std::string> env) {
+CgiRun RunWebgateCgi(const std::string& folder, const std::vector<std::string>& args,
+                     const std::string& requestUri, std::vector<std::string> env) {
   std::string out = folder + "/cgi_out.txt", err = folder + "/cgi_err.txt";
   std::filesystem::remove(out);
   std::filesystem::remove(err);

@@ -111,7 +111,8 @@ bool FastCgiClient::ClosedByResponder() {
   return fd_ >= 0 && recv(fd_, &c, 1, 0) == 0;
 }
 
-std::string RequestRecords(uint16_t id, const webgate::fcgi::NameValues& params, std::string_view body, bool keep) {
+std::string RequestRecords(uint16_t id, const webgate::fcgi::NameValues& params, std::string_view body,
+                           bool keep) {
   std::string begin = {0, static_cast<char>(webgate::fcgi::kRoleResponder),
                        static_cast<char>(keep ? webgate::fcgi::kKeepConn : 0)};
   begin.append(5, '\0');
