@@ -28,8 +28,9 @@ constexpr char kHelp[] =
     "CGI: writes the HTTP header and the page on standard output; exit code 0.\n"
     "FastCGI: when standard input is a listening socket (lighttpd's mod_fastcgi with bin-path\n"
     "starts it so), Webgate answers request after request on it, each exactly as the CGI would\n"
-    "(the request file is SCRIPT_FILENAME); --fastcgi insists on it. Exit codes: 1 the socket\n"
-    "failed, 2 --fastcgi without a listening socket on standard input.\n";
+    "(the request file is SCRIPT_FILENAME); --fastcgi insists on it. When the variable manager\n"
+    "it uses ends, it starts itself afresh (same process id) for the next request. Exit codes:\n"
+    "1 the socket failed, 2 --fastcgi without a listening socket on standard input.\n";
 
 }  // namespace
 
