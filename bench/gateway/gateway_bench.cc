@@ -9,12 +9,15 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +47,23 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 double Median(const std::vector<double>& v) { return Percentile(v, 0.5); }
+
+// CPU time in us: of this thread, and of every thread of a process (from the scheduler's
+// nanosecond count, unlike the ticks of /proc/<pid>/stat).
+double ThreadCpuUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+double ProcessCpuUs(pid_t pid) {
+  double ns = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    double n = 0;
+    if (std::ifstream(task.path() / "schedstat") >> n) ns += n;
+  }
+  return ns / 1e3;
+}
 
 // The floor: compare every row's first 368 bytes with the snapshot, then copy the table.
 class Floor {
@@ -120,6 +140,9 @@ class PingPong {
   }
   pid_t child_ = -1;
   int fd_ = -1;
+
+ public:
+  pid_t Partner() const { return child_; }
 };
 
 struct SizeFigures {
@@ -130,6 +153,9 @@ struct SizeFigures {
   std::vector<double> withTrip;                // exchange / (floor + the ping-pong of the round)
   std::vector<double> idle;                    // exchanges with nothing changed: the fixed round trip
   std::vector<double> ping;                    // its floor, alternated with it
+  // CPU per round trip (us): of the client and the server for an idle exchange, of the two ends
+  // of the ping-pong.
+  double clientCpu = 0, serverCpu = 0, pingCpu = 0, partnerCpu = 0;
 };
 
 // PCA's manager at `rows` rows with all but kSpare filled, its Linkserv, and kRounds changes
@@ -169,7 +195,7 @@ bool MeasureSize(TestPc& a, int rows, SizeFigures* f, gateway_testing::Proc* ser
 }
 
 // The fixed round trip alone: idle exchanges alternated with ping-pongs, many more rounds.
-bool MeasureRoundTrip(int rows, SizeFigures* f, PingPong& ping) {
+bool MeasureRoundTrip(int rows, SizeFigures* f, PingPong& ping, pid_t server) {
   plat::Pipe pipe = gateway::OpenGatewayPipe("PCA");
   std::vector<VarRecord> recs;
   int session = 0;
@@ -177,12 +203,21 @@ bool MeasureRoundTrip(int rows, SizeFigures* f, PingPong& ping) {
       gateway::ChangesExchange(pipe, &recs) < 0)
     return false;
   *f = SizeFigures{.rows = rows};
+  double server0 = ProcessCpuUs(server), partner0 = ProcessCpuUs(ping.Partner());
   for (int r = 0; r < kRoundTrips; ++r) {
+    double c0 = ThreadCpuUs();
     auto i0 = Clock::now();
     if (gateway::ChangesExchange(pipe, &recs) != 0) return false;
     f->idle.push_back(Ms(Clock::now() - i0));
+    double c1 = ThreadCpuUs();
     f->ping.push_back(ping.RoundMs());
+    f->clientCpu += c1 - c0;
+    f->pingCpu += ThreadCpuUs() - c1;
   }
+  f->serverCpu = (ProcessCpuUs(server) - server0) / kRoundTrips;
+  f->partnerCpu = (ProcessCpuUs(ping.Partner()) - partner0) / kRoundTrips;
+  f->clientCpu /= kRoundTrips;
+  f->pingCpu /= kRoundTrips;
   return true;
 }
 
@@ -205,7 +240,7 @@ int main() {
   gateway_testing::Proc server;
   for (size_t k : {0u, 1u, 3u, 2u}) {
     if (!MeasureSize(a, kSizes[k], &figures[k], &server, ping) ||
-        (k == 0 && !MeasureRoundTrip(kSizes[k], &trip, ping))) {
+        (k == 0 && !MeasureRoundTrip(kSizes[k], &trip, ping, server.Pid()))) {
       std::fprintf(stderr, "gateway_bench: no list from the server at %d rows\n", kSizes[k]);
       return 1;
     }
@@ -235,6 +270,11 @@ int main() {
       trip.rows, kRoundTrips, Median(trip.idle), Percentile(trip.idle, 0.9), Median(trip.ping),
       Percentile(trip.ping, 0.9), Median(trip.idle) / Median(trip.ping), Percentile(ratio, 0.1),
       Percentile(ratio, 0.9));
+  std::printf(
+      "CPU per round trip: idle exchange %.1f us (client %.1f + server %.1f), ping-pong %.1f us\n"
+      "(client %.1f + partner %.1f): ratio %.2f\n",
+      trip.clientCpu + trip.serverCpu, trip.clientCpu, trip.serverCpu, trip.pingCpu + trip.partnerCpu,
+      trip.pingCpu, trip.partnerCpu, (trip.clientCpu + trip.serverCpu) / (trip.pingCpu + trip.partnerCpu));
 
   // The mirror on PCB: Linknet polls on every second network tick.
   if (!b.StartManager(kDefaultRows, kTickMs)) return 1;
