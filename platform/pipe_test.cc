@@ -93,8 +93,9 @@ void EchoThread(PipeServer* s, int i) {
         std::vector<uint8_t> big(size_t(std::atol(req.c_str() + 3)));
         for (size_t k = 0; k < big.size(); ++k) big[k] = uint8_t(k * 7);
         plat::PipeMessage three[] = {{req.data(), 3}, {big.data(), big.size()}, {"END", 3}};
-        if (req[0] == 'B' ? !p.Write("BIG", 3) || !p.Write(big.data(), big.size()) : !p.WriteMessages(three, 3))
-          break;
+        bool sent =
+            req[0] == 'B' ? p.Write("BIG", 3) && p.Write(big.data(), big.size()) : p.WriteMessages(three, 3);
+        if (!sent) break;
       } else if (!p.Write(req.data(), req.size())) {
         break;
       }
@@ -769,7 +770,9 @@ TEST(PipeSocket, APeerThatStallsMeetsTheTimeOut) {
   close(peer);
 
   Pipe reader = SocketPairPipe(&peer, 300);
-  const char part[] = "\x64\0\0\0" "only ten b";  // 100 bytes announced, 10 sent
+  const char part[] =
+      "\x64\0\0\0"
+      "only ten b";  // 100 bytes announced, 10 sent
   ASSERT_EQ(send(peer, part, sizeof part - 1, 0), long(sizeof part - 1));
   char buf[200];
   size_t got = 0;
@@ -839,7 +842,9 @@ TEST_F(PipeTest, ATlsRecordThatStopsHalfWayMeetsTheTimeOut) {
   std::string all;
   for (int i = 0; i < 3 && p.Read(buf, sizeof buf, &got); ++i) all += std::string(buf, got) + ",";
   EXPECT_EQ(all, "one,two,three,");
-  const char half[] = "\x17\x03\x03\x00\x40" "ten bytes.";  // a record of 64 bytes, 10 sent
+  const char half[] =
+      "\x17\x03\x03\x00\x40"
+      "ten bytes.";  // a record of 64 bytes, 10 sent
   ASSERT_EQ(send(server->socket().fd(), half, sizeof half - 1, MSG_NOSIGNAL), long(sizeof half - 1));
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(p.Read(buf, sizeof buf, &got));

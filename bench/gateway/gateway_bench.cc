@@ -254,12 +254,12 @@ int main() {
   std::printf("  %6s %8s %7s %6s  %15s  %15s  %-20s  %s\n", "rows", "list", "changed", "idle",
               "exchange med/p90", "floor med/p90", "ratio med (p10..p90)", "+RT med (p10..p90)");
   for (const SizeFigures& f : figures) {
-    std::printf("  %6d %8.2f %7zu %6.3f  %7.3f / %6.3f  %7.3f / %6.3f  %6.2f (%5.2f..%5.2f)  %5.2f (%.2f..%.2f)%s\n",
-                f.rows, f.listMs, f.changed, Median(f.idle), Median(f.exchange), Percentile(f.exchange, 0.9),
-                Median(f.floor), Percentile(f.floor, 0.9), Median(f.exchange) / Median(f.floor),
-                Percentile(f.ratio, 0.1), Percentile(f.ratio, 0.9), Median(f.withTrip),
-                Percentile(f.withTrip, 0.1), Percentile(f.withTrip, 0.9),
-                f.rows == kDefaultRows ? "  (goal <= 3)" : "");
+    std::printf(
+        "  %6d %8.2f %7zu %6.3f  %7.3f / %6.3f  %7.3f / %6.3f  %6.2f (%5.2f..%5.2f)  %5.2f (%.2f..%.2f)%s\n",
+        f.rows, f.listMs, f.changed, Median(f.idle), Median(f.exchange), Percentile(f.exchange, 0.9),
+        Median(f.floor), Percentile(f.floor, 0.9), Median(f.exchange) / Median(f.floor),
+        Percentile(f.ratio, 0.1), Percentile(f.ratio, 0.9), Median(f.withTrip), Percentile(f.withTrip, 0.1),
+        Percentile(f.withTrip, 0.9), f.rows == kDefaultRows ? "  (goal <= 3)" : "");
   }
   std::vector<double> ratio;
   for (size_t i = 0; i < trip.idle.size(); ++i) ratio.push_back(trip.idle[i] / trip.ping[i]);
