@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/stats.h"
 #include "gateway/gateway.h"
 #include "gateway/testing/multi_pc.h"
 
@@ -41,12 +42,8 @@ constexpr int kRoundTrips = 400;  // idle exchanges alternated with ping-pongs a
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-double Median(const std::vector<double>& v) { return Percentile(v, 0.5); }
+using bench::Median;
+using bench::Percentile;
 
 // CPU time in us: of this thread, and of every thread of a process (from the scheduler's
 // nanosecond count, unlike the ticks of /proc/<pid>/stat).
