@@ -1,6 +1,7 @@
 #include "platform/shared_memory.h"
 
 #include <fcntl.h>
+#include <nss.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -17,8 +18,22 @@
 #include "platform/instance.h"
 #include "platform/posix/instance_shm.h"
 
+// Set by the linker in a program with a dynamic loader; absent from a statically linked one.
+extern "C" const char _DYNAMIC[] __attribute__((weak));
+
 namespace plat {
 namespace {
+
+// Whether an object may be used depends on users and groups (QR_GROUP's name, the names in the
+// refusal messages). A statically linked program (Webgate) cannot load the system's account
+// modules: glibc would load them into a program without a dynamic loader, which crashes on the
+// first name the account files do not hold. Such a program looks only in those files.
+[[maybe_unused]] const bool kAccountFilesOnly = [] {
+  if (_DYNAMIC != nullptr) return false;
+  __nss_configure_lookup("passwd", "files");
+  __nss_configure_lookup("group", "files");
+  return true;
+}();
 
 bool Ours(const struct stat& st) { return st.st_uid == geteuid() && (st.st_mode & 077) == 0; }
 
