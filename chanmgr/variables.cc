@@ -283,6 +283,7 @@ bool SetVNotify(int index, bool on, const uint32_t* threadId) {
     if (on) MarkTouched(t, r, me);
     SaveRow(t, r);
     *s = on ? Subscriber{tid, static_cast<uint8_t>(me), 0, {}} : Subscriber{};
+    CountSubscribers(l);
     Commit(t);
     return true;
   });
