@@ -1,8 +1,8 @@
 // A process's first look at a page of the table faults it in (a short-lived reader such as a
 // web request meets nothing but new pages). Under the lock, every fault would keep the PC's
-// writers waiting: the calls first read one byte of each page they are about to use, without
-// the lock. Those reads may race with a writer; their values are never used, except a row
-// number that is checked before it is followed.
+// writers waiting: the calls first read, without the lock, a byte of each line they are about to
+// look at (so of each page). Those reads may race with a writer; their values are never used,
+// except a row number that is checked before it is followed.
 #pragma once
 #include "chanmgr/name_index.h"
 #include "chanmgr/table.h"
@@ -14,18 +14,20 @@ __attribute__((no_sanitize("thread"))) inline T PeekUnlocked(const T& at) {
   return *static_cast<const volatile T*>(&at);
 }
 
-// The pages of row r's record and local data (each may straddle two).
+// What a read or write of row r's value looks at: its local state and subscriber count, its
+// type and the value's first bytes (the lines the call uses anyway, no more).
 inline void PrefaultRow(const Table& t, int r) {
-  const auto* v = reinterpret_cast<const char*>(&t.rows[r]);
-  const auto* l = reinterpret_cast<const char*>(&t.locals[r]);
-  (void)PeekUnlocked(v[0]), (void)PeekUnlocked(v[sizeof(VarRecord) - 1]);
-  (void)PeekUnlocked(l[0]), (void)PeekUnlocked(l[sizeof(RowLocal) - 1]);
+  (void)PeekUnlocked(t.locals[r].status), (void)PeekUnlocked(t.locals[r].subscribed);
+  (void)PeekUnlocked(t.rows[r].type), (void)PeekUnlocked(t.rows[r].value[0]);
 }
 
-// The index slot where the look-up of key starts, and the row it names.
-inline void PrefaultName(const Table& t, const NameKey& key) {
+// The index slot where the look-up of key starts and the folded name of the row it names, which
+// the look-up compares; that row (checked to be one), or -1.
+inline int PrefaultName(const Table& t, const NameKey& key) {
   int32_t r = PeekUnlocked(t.index[key.hash & t.header->indexMask].row);
-  if (r >= 0 && r < t.maxVar) PrefaultRow(t, r);
+  if (r < 0 || r >= t.maxVar) return -1;
+  (void)PeekUnlocked(t.locals[r].folded[0]), (void)PeekUnlocked(t.locals[r].folded[kMaxNameLength]);
+  return r;
 }
 
 }  // namespace chanmgr

@@ -209,7 +209,7 @@ int SearchReadV(const char* name, int* type, void* buffer, int size, int* result
   if (!MakeKey(name, &key)) return kErrBadName;
   Table* t = Current();
   if (!t) return kErrNoTable;
-  PrefaultName(*t, key);
+  if (int peeked = PrefaultName(*t, key); peeked >= 0) PrefaultRow(*t, peeked);
   Locked lock(t);
   if (!lock) return kErrNoTable;
   int r = IndexFind(*t, key);
