@@ -4,6 +4,8 @@
 // look at (so of each page). Those reads may race with a writer; their values are never used,
 // except a row number that is checked before it is followed.
 #pragma once
+#include <cstddef>
+
 #include "chanmgr/name_index.h"
 #include "chanmgr/table.h"
 
@@ -18,7 +20,8 @@ __attribute__((no_sanitize("thread"))) inline T PeekUnlocked(const T& at) {
 // type and the value's first bytes (the lines the call uses anyway, no more).
 inline void PrefaultRow(const Table& t, int r) {
   (void)PeekUnlocked(t.locals[r].status), (void)PeekUnlocked(t.locals[r].subscribed);
-  (void)PeekUnlocked(t.rows[r].type), (void)PeekUnlocked(t.rows[r].value[0]);
+  const auto* v = reinterpret_cast<const char*>(&t.rows[r]);  // packed: its fields are unaligned
+  (void)PeekUnlocked(v[offsetof(VarRecord, type)]), (void)PeekUnlocked(v[offsetof(VarRecord, value)]);
 }
 
 // The index slot where the look-up of key starts and the folded name of the row it names, which
