@@ -13,8 +13,8 @@
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
-#include "webgate/testing/child_process.h"
 
 namespace {
 
@@ -40,8 +40,9 @@ TEST(WebgateAccountsTest, AGroupNamedNowhereIsToldOnThePage) {
     std::string missing = "qr-no-group-" + std::to_string(getpid());
     std::string out = dir / "web/out.txt";
     setenv("QR_GROUP", missing.c_str(), 1);
-    webgate_testing::ChildProcess webgate({std::string(QR_BIN_DIR) + "/Webgate", "/x/settings.qrl"}, out,
-                                          {"REQUEST_URI="}, dir / "web");
+    plat::testing::ChildProcess webgate(
+        {std::string(QR_BIN_DIR) + "/Webgate", "/x/settings.qrl"},
+        {.outputFile = out, .extraEnv = {"REQUEST_URI="}, .workingDir = dir / "web"});
     setenv("QR_GROUP", own.c_str(), 1);
     int status = webgate.Wait(10000);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
