@@ -171,6 +171,12 @@ const char* GetNameV(int index);
 // null buffer.
 int GetV(int index, void* buffer, int size);
 
+// SearchV, GetTypeV and GetV at one look (one lock), for a reader of many names at once (a web
+// page): the index as SearchV gives it, *type as GetTypeV and *result as GetV(index, buffer,
+// size) give them, all of the same moment; *type negative and *result 0 when there is no such
+// variable. Null pointers are skipped (a null buffer reads no value).
+int SearchReadV(const char* name, int* type, void* buffer, int size, int* result);
+
 // Writes a value and makes the variable valid. Text variables take a NUL-terminated text (cut to
 // 179 characters); the other types a 4-byte float at `value`; a null `value` writes 0 or "".
 // With `time` > 0 (seconds) a numeric write starts a ramp: the value is `*value` now and moves in

@@ -46,6 +46,9 @@ bool CheckTable(const Table& t, std::string* why) {
       return Fail(why, "row " + std::to_string(r) + ": named but not live");
     }
     free += l.status == RowStatus::Free;
+    int subscribed = 0;
+    for (const Subscriber& s : l.subs) subscribed += s.threadId != 0;
+    if (l.subscribed != subscribed) return Fail(why, "row " + std::to_string(r) + ": subscriber count is wrong");
     if (l.paramSlot >= kParamSlots) return Fail(why, "bad parameter slot");
     if (l.paramSlot >= 0 && ++slotUse[l.paramSlot] > 1) return Fail(why, "parameter slot shared");
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "chanmgr/name_index.h"
+#include "chanmgr/rows.h"
 
 namespace chanmgr {
 
@@ -12,6 +13,9 @@ namespace {
 
 thread_local int t_depth = 0;
 thread_local plat::DeferredWakes t_wakes;
+// Set once a post under the lock may have left a wake-up in t_wakes: the unlock of a write
+// without subscribers then need not look at them.
+thread_local bool t_wakesAsked = false;
 
 void MarkParts(Table& t, uint32_t part) {
   t.header->undo.parts.store(t.header->undo.parts.load(std::memory_order_relaxed) | part,
@@ -22,7 +26,10 @@ void MarkParts(Table& t, uint32_t part) {
 
 void RecountDerived(Table& t) {
   int free = 0;
-  for (int r = 0; r < t.maxVar; ++r) free += t.locals[r].status == RowStatus::Free;
+  for (int r = 0; r < t.maxVar; ++r) {
+    free += t.locals[r].status == RowStatus::Free;
+    CountSubscribers(t.locals[r]);
+  }
   t.header->freeRows = free;
   for (int s = 0; s < kParamSlots; ++s) t.params[s].used = 0;
   for (int r = 0; r < t.maxVar; ++r) {
@@ -54,11 +61,18 @@ void UnlockTable(Table& t) {
   if (t_depth == 0) return;
   if (--t_depth == 0) {
     plat::UnlockProcessMutex(&t.header->mutex);
-    t_wakes.Wake();
+    if (t_wakesAsked) {
+      t_wakesAsked = false;
+      t_wakes.Wake();
+    }
   }
 }
 
-plat::DeferredWakes* WakesAfterUnlock() { return t_depth > 0 ? &t_wakes : nullptr; }
+plat::DeferredWakes* WakesAfterUnlock() {
+  if (t_depth == 0) return nullptr;
+  t_wakesAsked = true;
+  return &t_wakes;
+}
 
 void ForgetHeldLock() { t_depth = 0; }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "chanmgr/lock.h"
+#include "chanmgr/rows.h"
 #include "platform/process.h"
 #include "platform/thread_queue.h"
 
@@ -35,12 +36,14 @@ bool DropEndedSubscribers(Table& t, int r) {
   for (Subscriber& s : l.subs) {
     if (s.threadId != 0 && SubscriberEnded(t, s)) s = Subscriber{};
   }
+  CountSubscribers(l);
   Commit(t);
   return true;
 }
 
 void NotifyChange(Table& t, int r, int writer) {
   const RowLocal& l = t.locals[r];
+  if (l.subscribed == 0) return;  // most variables: nothing to look through
   uint32_t bits = MessageBits(t.rows[r]);
   bool failed = false;
   for (const Subscriber& s : l.subs) {

@@ -40,6 +40,12 @@ int HoldCount(const RowLocal& l) {
   return n;
 }
 
+void CountSubscribers(RowLocal& l) {
+  int n = 0;
+  for (const Subscriber& s : l.subs) n += s.threadId != 0;
+  l.subscribed = static_cast<uint8_t>(n);
+}
+
 int CreateRow(Table& t, const NameKey& key, const char* name, int type, uint8_t creator, int holder) {
   if (IndexFind(t, key) >= 0) return kErrExists;
   int r = FindFreeRow(t);
@@ -92,6 +98,7 @@ void RemoveRow(Table& t, int r) {
   std::memset(l.folded, 0, sizeof(l.folded));
   l.nameHash = 0;
   std::memset(l.subs, 0, sizeof(l.subs));
+  l.subscribed = 0;
   FreeIfUnheld(t, r);
   Commit(t);
   // The pool slot of parameters left waiting is free once no row names it.
@@ -121,6 +128,7 @@ int ForgetModuleInRow(Table& t, int r, int m) {
   for (Subscriber& s : l.subs) {
     if (s.threadId != 0 && s.module == m) s = Subscriber{};
   }
+  CountSubscribers(l);
   bool drop = l.status == RowStatus::Live && l.creator == m;
   FreeIfUnheld(t, r);
   Commit(t);

@@ -15,6 +15,9 @@ inline bool UsedRow(const Table& t, int r) {
 
 int HoldCount(const RowLocal& l);
 
+// Recounts l.subscribed after a change of l.subs (a write without subscribers looks only at it).
+void CountSubscribers(RowLocal& l);
+
 // Notes that module m may leave a trace in row r; called before the trace is made.
 inline void MarkTouched(Table& t, int r, int m) {
   if (m >= 0 && m < kMaxModules) t.touched[size_t(m) * t.touchedWords + r / 64] |= uint64_t{1} << (r % 64);

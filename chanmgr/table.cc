@@ -50,7 +50,8 @@ Attachment& Att() {
   return g_attachment;
 }
 
-Table* AttachSlow() {
+// Out of line: the calls' fast path (attached, table ready) is a few loads.
+[[gnu::noinline, gnu::cold]] Table* AttachSlow() {
   Attachment& a = Att();
   std::lock_guard<std::mutex> guard(a.mutex);
   Table* t = a.table.load(std::memory_order_acquire);
@@ -116,8 +117,9 @@ Table ViewTable(Header* h) {
 }
 
 Table* Current() {
-  Table* t = Att().table.load(std::memory_order_acquire);
-  if (t && t->header->state.load(std::memory_order_relaxed) == uint32_t(TableState::Ready)) {
+  // g_attachment itself: a table is only ever stored by AttachSlow, which went through Att().
+  Table* t = g_attachment.table.load(std::memory_order_acquire);
+  if (t && t->header->state.load(std::memory_order_relaxed) == uint32_t(TableState::Ready)) [[likely]] {
     return t;
   }
   return AttachSlow();
@@ -125,7 +127,7 @@ Table* Current() {
 
 int MyModule() {
   Current();
-  return Att().module;
+  return g_attachment.module.load(std::memory_order_relaxed);
 }
 
 Table* CurrentIfAttached() { return g_attachment.table.load(std::memory_order_acquire); }

@@ -15,7 +15,7 @@
 namespace chanmgr {
 
 constexpr uint32_t kMagic = 0x4D565251;  // "QRVM"
-constexpr uint32_t kLayoutVersion = 6;
+constexpr uint32_t kLayoutVersion = 7;
 constexpr int kParamSlots = 512;
 constexpr uint8_t kNoCreator = 0xFE;  // the creator ended; the row is going away
 
@@ -39,6 +39,7 @@ struct RowLocal {
   uint32_t nameHash;
   uint32_t generation;
   char folded[kMaxNameLength + 1];
+  uint8_t subscribed;  // entries of subs in use, recounted with every change of them
   uint16_t holds[kMaxModules];
   Subscriber subs[kMaxSubscribers];
 };

@@ -7,6 +7,7 @@
 #include "chanmgr/lock.h"
 #include "chanmgr/name_index.h"
 #include "chanmgr/notify.h"
+#include "chanmgr/prefault.h"
 #include "chanmgr/ramps.h"
 #include "chanmgr/rows.h"
 #include "platform/thread_queue.h"
@@ -22,6 +23,7 @@ template <typename R, typename Fn>
 R OnLiveRow(int index, R fail, Fn fn) {
   Table* t = Current();
   if (!t || index < 0 || index >= t->maxVar) return fail;
+  PrefaultRow(*t, index);
   Locked lock(t);
   if (!lock || !LiveRow(*t, index)) return fail;
   return fn(*t, index);
@@ -51,6 +53,7 @@ bool Write(int index, const void* value, bool notify, float second, int32_t time
   Table* t = Current();
   if (!t || index < 0 || index >= t->maxVar) return false;
   if (floatsOnly && !value) return false;
+  PrefaultRow(*t, index);
   {
     Locked lock(t);
     if (!lock || !LiveRow(*t, index) || t->locals[index].locked) return false;
@@ -103,6 +106,7 @@ int FindName(const char* name, bool hold) {
   if (!MakeKey(name, &key)) return kErrBadName;
   Table* t = Current();
   if (!t) return kErrNoTable;
+  PrefaultName(*t, key);
   Locked lock(t);
   if (!lock) return kErrNoTable;
   int r = IndexFind(*t, key);
@@ -166,17 +170,16 @@ const char* GetNameV(int index) {
 
 // ---- Values ----
 
-int GetV(int index, void* buffer, int size) {
-  Table* t = Current();
-  if (!t || !buffer || size < 0 || index < 0 || index >= t->maxVar) return 0;
-  Locked lock(t);
-  if (!lock) return 0;
-  const RowLocal& l = t->locals[index];
+namespace {
+
+// GetV under the lock.
+int ReadValue(Table& t, int index, void* buffer, int size) {
+  const RowLocal& l = t.locals[index];
   if (l.status != RowStatus::Live) {
     int me = l.status == RowStatus::Gone ? MyModule() : -1;
     return me >= 0 && l.holds[me] ? 3 : 0;
   }
-  const VarRecord& v = t->rows[index];
+  const VarRecord& v = t.rows[index];
   if (v.type == kTypeText) {
     size_t cap = size == 0 ? 4 : size_t(size);
     size_t n = strnlen(v.value, std::min(cap - 1, size_t(kMaxTextLength)));
@@ -187,6 +190,33 @@ int GetV(int index, void* buffer, int size) {
     std::memcpy(buffer, v.value, sizeof(float));
   }
   return v.state == kInError ? 2 : 1;
+}
+
+}  // namespace
+
+int GetV(int index, void* buffer, int size) {
+  Table* t = Current();
+  if (!t || !buffer || size < 0 || index < 0 || index >= t->maxVar) return 0;
+  PrefaultRow(*t, index);
+  Locked lock(t);
+  return lock ? ReadValue(*t, index, buffer, size) : 0;
+}
+
+int SearchReadV(const char* name, int* type, void* buffer, int size, int* result) {
+  if (type) *type = kErrNotFound;
+  if (result) *result = 0;
+  NameKey key;
+  if (!MakeKey(name, &key)) return kErrBadName;
+  Table* t = Current();
+  if (!t) return kErrNoTable;
+  if (int peeked = PrefaultName(*t, key); peeked >= 0) PrefaultRow(*t, peeked);
+  Locked lock(t);
+  if (!lock) return kErrNoTable;
+  int r = IndexFind(*t, key);
+  if (r < 0) return kErrNotFound;
+  if (type) *type = t->rows[r].type;
+  if (result && buffer && size >= 0) *result = ReadValue(*t, r, buffer, size);
+  return r;
 }
 
 bool SetV(int index, const void* value, bool notify, float second, int32_t time) {
@@ -253,6 +283,7 @@ bool SetVNotify(int index, bool on, const uint32_t* threadId) {
     if (on) MarkTouched(t, r, me);
     SaveRow(t, r);
     *s = on ? Subscriber{tid, static_cast<uint8_t>(me), 0, {}} : Subscriber{};
+    CountSubscribers(l);
     Commit(t);
     return true;
   });

@@ -138,6 +138,37 @@ TEST_F(Variables, ValuesStatesAndTextCuts) {
       << "the rest of the value is cleared, so equal texts give equal rows";
 }
 
+// SearchReadV answers as SearchV, GetTypeV and GetV would, one after the other.
+TEST_F(Variables, SearchReadVAnswersAsTheThreeCallsItStandsFor) {
+  float v = 21.5f;
+  SetV(CreateV("Tcuve", kTypeNumeric, false), &v, false, 0, 0);
+  SetErrorV(CreateV("TProduit", kTypeNumeric, false), kInError);
+  SetV(CreateV("Nom_Essai", kTypeText, false), "Endurance 85/85", false, 0, 0);
+  struct Case {
+    const char* name;
+    int size;
+  } cases[] = {{"TCUVE", 0},     {"Tcuve", 2},  {"TProduit", 4}, {"nom_essai", 180}, {"Nom_Essai", 6},
+               {"Nom_Essai", 0}, {"Absent", 4}, {"", 4},         {nullptr, 4},       {"A\tB", 4}};
+  for (const Case& c : cases) {
+    char expected[200] = {}, got[200] = {};
+    int index = SearchV(c.name);
+    int type = index >= 0 ? GetTypeV(index) : kErrNotFound;
+    int result = index >= 0 ? GetV(index, expected, c.size) : 0;
+    int gotType = 0, gotResult = -1;
+    std::string what = std::string(c.name ? c.name : "(null)") + " size " + std::to_string(c.size);
+    EXPECT_EQ(SearchReadV(c.name, &gotType, got, c.size, &gotResult), index) << what;
+    EXPECT_EQ(gotType, type) << what;
+    EXPECT_EQ(gotResult, result) << what;
+    EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << what;
+  }
+  int id = SearchV("Tcuve");
+  EXPECT_EQ(SearchReadV("Tcuve", nullptr, nullptr, 0, nullptr), id) << "a pure look-up";
+  int type = 0, result = -1;
+  EXPECT_EQ(SearchReadV("Tcuve", &type, nullptr, 4, &result), id);
+  EXPECT_EQ(type, kTypeNumeric);
+  EXPECT_EQ(result, 0) << "no buffer, no value";
+}
+
 TEST_F(Variables, LockedVariableRefusesWrites) {
   int id = CreateV("ABCD.Command", kTypeNumeric, false);
   ASSERT_TRUE(LockV(id, false));

@@ -167,6 +167,47 @@ void SearchCalls() {
   (void)sink;
 }
 
+// SetV p99 of drivers writing at once, each in a process of its own on a variable of its own,
+// beside one of them writing alone: what meeting the lock held costs a writer. Each call is
+// timed alone, a few microseconds apart (a driver's writes are spread out).
+void ConcurrentSetV() {
+  constexpr int kCalls = 100000;
+  auto writer = [](int id, uint64_t* p99) {
+    std::vector<uint64_t> ns;
+    ns.reserve(kCalls);
+    for (int i = 0; i < kCalls; ++i) {
+      float f = float(i);
+      uint64_t t0 = NowNs();
+      SetV(id, &f, false, 0, 0);
+      ns.push_back(NowNs() - t0);
+      for (uint64_t until = NowNs() + 2000; NowNs() < until;) {
+      }
+    }
+    *p99 = bench::Percentile(ns, 0.99);
+  };
+  auto* p99 = static_cast<uint64_t*>(
+      mmap(nullptr, 4 * sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  int ids[3];
+  for (int w = 0; w < 3; ++w) ids[w] = CreateV(("Writer_" + std::to_string(w)).c_str(), kTypeNumeric, false);
+  std::fflush(stdout);
+  std::vector<pid_t> kids;
+  for (int w = 0; w < 3; ++w) {
+    if ((kids.emplace_back(fork())) == 0) {
+      cpu_set_t any;  // free of the timing process's pin: the writers run side by side
+      CPU_ZERO(&any);
+      for (long c = 0; c < sysconf(_SC_NPROCESSORS_ONLN) && c < CPU_SETSIZE; ++c) CPU_SET(c, &any);
+      sched_setaffinity(0, sizeof any, &any);
+      writer(ids[w], &p99[w]);
+      _exit(0);
+    }
+  }
+  for (pid_t k : kids) waitpid(k, nullptr, 0);
+  writer(ids[0], &p99[3]);
+  std::printf("SetV p99 of three writers at once, each in a process of its own, %d calls each (us)\n", kCalls);
+  std::printf("  writers %.2f, %.2f, %.2f   one writer alone %.2f\n", p99[0] / 1000.0, p99[1] / 1000.0,
+              p99[2] / 1000.0, p99[3] / 1000.0);
+}
+
 // How long a receiver is given to go back to sleep before the next send.
 constexpr uint64_t kSettleNs = 300000;
 
@@ -554,6 +595,7 @@ int main() {
   PinTo(cpus[0]);
   int id = CreateV("Temper_V", kTypeNumeric, false);
   ValueCalls(id);
+  ConcurrentSetV();
   SearchCalls();
   // The receiving queue spins briefly before it sleeps: on a CPU of its own it often catches the
   // message spinning; on a shared CPU it always sleeps, as the datagram's receiver does.

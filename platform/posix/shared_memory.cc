@@ -1,6 +1,7 @@
 #include "platform/shared_memory.h"
 
 #include <fcntl.h>
+#include <nss.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -17,8 +18,28 @@
 #include "platform/instance.h"
 #include "platform/posix/instance_shm.h"
 
+// Set by the linker in a program with a dynamic loader; absent from a statically linked one.
+extern "C" const char _DYNAMIC[] __attribute__((weak));
+
 namespace plat {
 namespace {
+
+// Whether an object may be used depends on users and groups (QR_GROUP's name, the names in the
+// refusal messages). A statically linked program (Webgate) cannot load the system's account
+// modules: glibc would load them into a program without a dynamic loader, which crashes on the
+// first name the account files do not hold. Such a program looks only in those files. Set up
+// when an object first needs a name (one of our own, owner-only, needs none): a run that never
+// does reads no name service settings. The instance's other objects (thread queues) are opened
+// after its table, which decides it first.
+void AccountFilesOnlyWhenStatic() {
+  static const bool once = [] {
+    if (_DYNAMIC != nullptr) return false;
+    __nss_configure_lookup("passwd", "files");
+    __nss_configure_lookup("group", "files");
+    return true;
+  }();
+  (void)once;
+}
 
 bool Ours(const struct stat& st) { return st.st_uid == geteuid() && (st.st_mode & 077) == 0; }
 
@@ -46,7 +67,9 @@ SharedMapping OpenSharedMemory(const std::string& name, size_t minSize) {
   if (fd < 0) return {};
   struct stat st {};
   SharedMapping map;
-  if (fstat(fd, &st) == 0 && posix::Trusted(st) && static_cast<size_t>(st.st_size) >= minSize &&
+  bool known = fstat(fd, &st) == 0;
+  if (known && !Ours(st)) AccountFilesOnlyWhenStatic();
+  if (known && posix::Trusted(st) && static_cast<size_t>(st.st_size) >= minSize &&
       st.st_size > 0) {
     void* p = mmap(nullptr, st.st_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p != MAP_FAILED) {
@@ -90,12 +113,15 @@ std::string SharedMemoryProblem(const std::string& name) {
     if (why == ENOENT) return {};
     std::string text = Why(name, "cannot open");
     if (why == EACCES && stat(("/dev/shm" + name).c_str(), &st) == 0) {
+      AccountFilesOnlyWhenStatic();
       text += " (" + posix::Untrusted(st) + ")";
     }
     return text;
   }
   std::string text;
-  if (fstat(fd, &st) == 0 && !posix::Trusted(st)) text = "refusing " + name + ": " + posix::Untrusted(st);
+  bool known = fstat(fd, &st) == 0;
+  if (known && !Ours(st)) AccountFilesOnlyWhenStatic();
+  if (known && !posix::Trusted(st)) text = "refusing " + name + ": " + posix::Untrusted(st);
   close(fd);
   return text;
 }
