@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "gateway/gateway.h"
+#include "gateway/link.h"
 #include "gateway/testing/multi_pc.h"
 
 using gateway_testing::TestPc;
