@@ -58,7 +58,7 @@ std::string NextRequest(plat::Pipe& p) {
   return std::string(buf, got);
 }
 
-void Reply(plat::Pipe& p, const std::string& header, const std::vector<VarRecord>& records = {}) {
+void Answer(plat::Pipe& p, const std::string& header, const std::vector<VarRecord>& records = {}) {
   p.Write(header.data(), header.size());
   if (!records.empty()) p.Write(records.data(), records.size() * sizeof(VarRecord));
 }
@@ -74,13 +74,13 @@ TEST_F(PipeLinkTest, ListAndChangesReadTheirRecordsInPieces) {
   const std::vector<VarRecord> many = Numbered(200);  // 74 400 bytes: three byte-mode pieces
   Serve([&](plat::Pipe& p) {
     requests.push_back(NextRequest(p));
-    Reply(p, gateway::ListReplyHeader(many.size(), 7), many);
+    Answer(p, gateway::ListReplyHeader(many.size(), 7), many);
     requests.push_back(NextRequest(p));
-    Reply(p, gateway::ChangesReplyHeader(0));
+    Answer(p, gateway::ChangesReplyHeader(0));
     requests.push_back(NextRequest(p));
-    Reply(p, gateway::ChangesReplyHeader(2), {many[3], many[4]});
+    Answer(p, gateway::ChangesReplyHeader(2), {many[3], many[4]});
     requests.push_back(NextRequest(p));
-    Reply(p, std::string(gateway::kSetReply, sizeof gateway::kSetReply));
+    Answer(p, std::string(gateway::kSetReply, sizeof gateway::kSetReply));
   });
   auto link = Open();
   ASSERT_TRUE(link);
@@ -103,7 +103,7 @@ TEST_F(PipeLinkTest, ListAndChangesReadTheirRecordsInPieces) {
 TEST_F(PipeLinkTest, AnEmptyListIsAList) {
   Serve([](plat::Pipe& p) {
     NextRequest(p);
-    Reply(p, gateway::ListReplyHeader(0, 0));
+    Answer(p, gateway::ListReplyHeader(0, 0));
   });
   auto link = Open();
   std::vector<VarRecord> recs = Numbered(1);
@@ -119,7 +119,7 @@ TEST_F(PipeLinkTest, TheListReplyBufferIsTheUsers) {
   for (size_t buffer : {size_t(200), size_t(260)}) {
     Serve([&](plat::Pipe& p) {
       NextRequest(p);
-      Reply(p, header);
+      Answer(p, header);
       NextRequest(p);  // until the client goes
     });
     auto link = Open(buffer);
@@ -147,7 +147,7 @@ TEST_F(PipeLinkTest, RepliesThatFailTheExchange) {
     Serve([&](plat::Pipe& p) {
       NextRequest(p);
       std::vector<VarRecord> recs = Numbered(int(c.recordsSent));
-      Reply(p, c.header, recs);
+      Answer(p, c.header, recs);
       p.Close();
     });
     auto link = Open();

@@ -14,7 +14,9 @@
 
 namespace {
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
 
 // What a set request's value reads as goes out again in the forms a client sends, and must come
 // back: the "%.11g" form exactly, the text form up to its first double-quote.

@@ -24,14 +24,11 @@ using gateway_testing::Record;
 class Agent {
  public:
   Agent() : p_({std::string(QR_GATEWAY_TEST_BIN_DIR) + "/gw_agent"}, true) {}
-  std::string Do(const std::string& line) {
-    p_.Write(line + "\n");
-    return p_.ReadLine(20000);
-  }
   // Commands that must work: "create ..." gives an index, "set ..." gives "ok".
   void Run(std::initializer_list<const char*> commands) {
     for (const char* c : commands) {
-      std::string answer = Do(c);
+      p_.Write(std::string(c) + "\n");
+      std::string answer = p_.ReadLine(20000);
       bool ok = std::strncmp(c, "create", 6) == 0 ? !answer.empty() && answer[0] != '-' : answer == "ok";
       ASSERT_TRUE(ok) << c << " -> " << answer;
     }
