@@ -100,12 +100,12 @@ void Process::Run() {
   plat::EnsureMessageQueue();
   // Watched before the link is set up, so that a change made meanwhile waits in the queue.
   if (closeAll_ >= 0) SetVNotify(closeAll_, true, nullptr);
-  std::unique_ptr<gateway::Connector> network = gateway::PipeConnector(kListReplyBuffer);
-  Client client(remote_, *network, plat::SystemClock(), plat::GetCurrentThreadId());
+  std::unique_ptr<gateway::Connector> connector = gateway::PipeConnector(kListReplyBuffer);
+  Client client(remote_, *connector, plat::SystemClock(), plat::GetCurrentThreadId());
   plat::PipeError why = plat::PipeError::None;
   Client::Start start = client.Connect(&why);
   if (start == Client::Start::Up) {
-    WriteTestNetServ(0);
+    WriteTestNetServ(0.0f);
     if (testNetServ_ >= 0) CloseV(testNetServ_, true);
     // Run never returns: client lives as long as the process.
     std::thread([this, &client] { PollThread(client); }).detach();
