@@ -12,6 +12,7 @@
 #include "gateway/protocol.h"
 #include "gateway/testing/fake_link.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/testing/wait.h"
 
 namespace {
 
@@ -38,9 +39,15 @@ class PipeLinkTest : public ::testing::Test {
       if (p.Valid()) script(p);
     });
   }
+  // The instance takes a client again once the server thread waits in Connect: until then it is
+  // busy.
   std::unique_ptr<gateway::Link> Open(size_t listReply = 200) {
     plat::PipeError err = plat::PipeError::None;
-    std::unique_ptr<gateway::Link> link = gateway::PipeConnector(listReply)->Open(".", &err);
+    std::unique_ptr<gateway::Link> link;
+    plat::testing::WaitUntil([&] {
+      link = gateway::PipeConnector(listReply)->Open(".", &err);
+      return link || err != plat::PipeError::PipeBusy;
+    });
     EXPECT_TRUE(link) << int(err);
     return link;
   }
@@ -123,9 +130,10 @@ TEST_F(PipeLinkTest, TheListReplyBufferIsTheUsers) {
       NextRequest(p);  // until the client goes
     });
     auto link = Open(buffer);
+    ASSERT_TRUE(link);
     std::vector<VarRecord> recs;
     int session = 0;
-    EXPECT_EQ(link && link->List(&recs, &session), buffer == 260) << buffer;
+    EXPECT_EQ(link->List(&recs, &session), buffer == 260) << buffer;
     link.reset();
     thread_.join();
   }
@@ -151,8 +159,9 @@ TEST_F(PipeLinkTest, RepliesThatFailTheExchange) {
       p.Close();
     });
     auto link = Open();
+    ASSERT_TRUE(link) << c.why;
     std::vector<VarRecord> recs = Numbered(1);
-    EXPECT_EQ(link ? link->Changes(&recs) : 99, c.changes) << c.why;
+    EXPECT_EQ(link->Changes(&recs), c.changes) << c.why;
     EXPECT_TRUE(recs.empty()) << c.why;  // never what a failed exchange half read
     thread_.join();
   }
@@ -161,8 +170,8 @@ TEST_F(PipeLinkTest, RepliesThatFailTheExchange) {
 TEST_F(PipeLinkTest, ASetOnAClosedPipeFailsAndNoServerIsFileNotFound) {
   Serve([](plat::Pipe& p) { p.Close(); });
   auto link = Open();
-  thread_.join();
   ASSERT_TRUE(link);
+  thread_.join();
   EXPECT_FALSE(link->Set("V_X=1,1,0,0"));
   server_->Close();
   server_.reset();

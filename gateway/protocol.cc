@@ -50,8 +50,9 @@ std::string PipePath(const std::string& computer) {
   return path + "\\pipe\\" + kPipeName;
 }
 
-std::string RequestText(const char* message, size_t size) {
-  return std::string(message, strnlen(message, size));
+// A message of no bytes may come without a buffer.
+std::string TextOf(const char* message, size_t size) {
+  return size ? std::string(message, strnlen(message, size)) : std::string();
 }
 
 Request KindOf(std::string_view text) {
@@ -122,7 +123,7 @@ uint32_t ReplyCount(const char* reply, size_t len) {
 }
 
 int ReplySession(const char* reply, size_t len) {
-  std::string text(reply, strnlen(reply, len));
+  std::string text = TextOf(reply, len);
   size_t at = text.find("session:");
   if (at == std::string::npos) return 0;
   return std::atoi(text.c_str() + at + 8);

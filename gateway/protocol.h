@@ -42,8 +42,8 @@ std::string PipePath(const std::string& computer);
 // ---- Requests ---------------------------------------------------------------------------------
 
 enum class Request { None, Set, List, Changes };
-// A request message as the server reads it: its text ends at its first NUL (or at size).
-std::string RequestText(const char* message, size_t size);
+// The text of a message (a request, a reply header): it ends at its first NUL, or at size.
+std::string TextOf(const char* message, size_t size);
 // What a request text asks for, by its first two characters ("V_", then "__", then "R_").
 Request KindOf(std::string_view text);
 

@@ -239,13 +239,13 @@ TEST(Request, KindByTheFirstTwoCharactersOfTheTextBeforeItsNul) {
       {"", gateway::Request::None},
   };
   for (const Case& c : cases) {
-    std::string text = gateway::RequestText(c.message.data(), c.message.size());
+    std::string text = gateway::TextOf(c.message.data(), c.message.size());
     EXPECT_EQ(gateway::KindOf(text), c.kind) << c.message;
   }
   // A full buffer without NUL is read whole.
   std::string full(gateway::kMaxRequest, 'x');
-  EXPECT_EQ(gateway::RequestText(full.data(), full.size()).size(), gateway::kMaxRequest);
-  EXPECT_EQ(gateway::RequestText("R_\0rest", 7), "R_");
+  EXPECT_EQ(gateway::TextOf(full.data(), full.size()).size(), gateway::kMaxRequest);
+  EXPECT_EQ(gateway::TextOf("R_\0rest", 7), "R_");
 }
 
 TEST(ReplyHeader, TheServersHeadersAsTheClientReadsThem) {

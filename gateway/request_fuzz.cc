@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (req[1] == 'g') table.gone = !table.gone;
       continue;
     }
-    std::string text = gateway::RequestText(req.data(), req.size());
+    std::string text = gateway::TextOf(req.data(), req.size());
     if (gateway::KindOf(text) == gateway::Request::Set) CheckRoundTrip(text);
     gateway::Reply r = session.Handle(req.data(), req.size());
     if (r.tableGone && (r.answered || !table.gone)) std::abort();

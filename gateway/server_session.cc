@@ -14,7 +14,7 @@ ServerSession::ServerSession(VarTable& table, int instance)
 }
 
 Reply ServerSession::Handle(const char* request, size_t size) {
-  std::string text = RequestText(request, size);
+  std::string text = TextOf(request, size);
   Request kind = KindOf(text);
   if (kind == Request::Set) return Set(text);
   if (kind == Request::List) return List();
