@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/stats.h"
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/table.h"
 #include "chanmgr/testing/private_instance.h"
@@ -71,17 +72,12 @@ double BlockNs(Fn& fn, int calls) {
   return double(NowNs() - t0) / calls;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // ns per call of fn, the median of blocks.
 template <typename Fn>
 double PerCall(Fn fn, int blocks = 15, int calls = 200000) {
   std::vector<double> per;
   for (int b = 0; b < blocks; ++b) per.push_back(BlockNs(fn, calls));
-  return Median(per);
+  return bench::Median(per);
 }
 
 // The same for two calls in alternating blocks, so that the machine's load weighs on both alike.
@@ -92,16 +88,15 @@ void PerCallSideBySide(A a, B b, double* aNs, double* bNs, int blocks = 15, int 
     pa.push_back(BlockNs(a, calls));
     pb.push_back(BlockNs(b, calls));
   }
-  *aNs = Median(pa);
-  *bNs = Median(pb);
+  *aNs = bench::Median(pa);
+  *bNs = bench::Median(pb);
 }
 
 struct Stats {
   double median, p99;
 };
-Stats Summarize(std::vector<uint64_t> ns) {
-  std::sort(ns.begin(), ns.end());
-  return {ns[ns.size() / 2] / 1000.0, ns[ns.size() * 99 / 100] / 1000.0};
+Stats Summarize(const std::vector<uint64_t>& ns) {
+  return {double(bench::Median(ns)) / 1000.0, double(bench::Percentile(ns, 0.99)) / 1000.0};
 }
 
 void Line(const char* what, double ns, const char* limitWhat, double limit, const char* goal) {

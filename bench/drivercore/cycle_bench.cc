@@ -2,13 +2,13 @@
 // parameters, ReadChannel, SetV for each channel) beside 128 bare SetV calls, in the same run on
 // the same private variable manager. The skeleton's own cost is the difference; goal: the cycle
 // within 1.2x of the bare writes.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/common/stats.h"
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
 #include "drivercore/channel_table.h"
@@ -49,11 +49,6 @@ double NsPerRound(F round) {
   return d.count() / kRounds;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -85,13 +80,13 @@ int main() {
       }
     }));
   }
-  double c = Median(cycle), w = Median(writes);
+  double c = bench::Median(cycle), w = bench::Median(writes);
   // Parameters waiting on one channel (refused every cycle): every cycle looks at them all.
   PostParamsV(table.ChannelVar(0), "Gain=1");
   std::vector<double> scanning;
   for (int rep = 0; rep < kRepeats; ++rep)
     scanning.push_back(NsPerRound([&](int) { table.RunCycle(device); }));
-  double s = Median(scanning);
+  double s = bench::Median(scanning);
   std::printf("RunCycle, %d channels, trivial device: %10.0f ns per cycle\n", kChannels, c);
   std::printf("%d bare SetV calls:                  %10.0f ns\n", kChannels, w);
   std::printf("ratio: %.2f (goal: at most 1.20)\n", c / w);

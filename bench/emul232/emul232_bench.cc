@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/stats.h"
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
 #include "platform/clock.h"
@@ -29,11 +30,6 @@ double PerSecond(int n, F one) {
     if (!one()) return 0;
   std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
   return n / d.count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -66,11 +62,11 @@ int main() {
   auto [aMin, aMax] = std::minmax_element(answered.begin(), answered.end());
   auto [fMin, fMax] = std::minmax_element(floor.begin(), floor.end());
   std::printf("Emul232 over a pseudo-terminal, ?T one at a time: %6.1f requests/s (spread %.1f-%.1f)\n",
-              Median(answered), *aMin, *aMax);
+              bench::Median(answered), *aMin, *aMax);
   std::printf(
       "floor of the 10 ms poll (two polls a request):   %6.1f requests/s (spread %.1f-%.1f; 50.0 in "
       "theory)\n",
-      Median(floor), *fMin, *fMax);
-  std::printf("ratio: %.2f of the floor\n", Median(answered) / Median(floor));
+      bench::Median(floor), *fMin, *fMax);
+  std::printf("ratio: %.2f of the floor\n", bench::Median(answered) / bench::Median(floor));
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/stats.h"
 #include "gateway/link.h"
 #include "gateway/testing/multi_pc.h"
 
@@ -37,12 +38,8 @@ constexpr int kRounds = 40;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-double Median(const std::vector<double>& v) { return Percentile(v, 0.5); }
+using bench::Median;
+using bench::Percentile;
 
 // The floor: compare every row's first 368 bytes with the snapshot, then copy the table.
 class Floor {

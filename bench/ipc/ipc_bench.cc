@@ -9,12 +9,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/common/stats.h"
 #include "platform/thread_queue.h"
 
 namespace {
@@ -119,10 +119,10 @@ void TimeBlock(Pair& pair, std::vector<uint64_t>& ns) {
   }
 }
 
-void Print(const char* what, std::vector<uint64_t>& ns, double* median) {
-  std::sort(ns.begin(), ns.end());
-  *median = ns[ns.size() / 2] / 1000.0;
-  std::printf("  %-28s median %7.2f   p99 %7.2f\n", what, *median, ns[ns.size() * 99 / 100] / 1000.0);
+void Print(const char* what, const std::vector<uint64_t>& ns, double* median) {
+  *median = double(bench::Median(ns)) / 1000.0;
+  std::printf("  %-28s median %7.2f   p99 %7.2f\n", what, *median,
+              double(bench::Percentile(ns, 0.99)) / 1000.0);
 }
 
 void Compare(const char* placement, int mainCpu, int echoCpu) {

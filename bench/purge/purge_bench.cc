@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/stats.h"
 #include "purge/testing/cycle_generator.h"
 
 extern char** environ;
@@ -100,7 +101,7 @@ void PrintRuns(const Contender& c, double bytes) {
     cpu += r.cpuSeconds / static_cast<double>(c.runs.size());
   }
   std::sort(t.begin(), t.end());
-  const double median = t[t.size() / 2];
+  const double median = bench::Median(t);
   std::printf("%-18s median %7.3f s (min %.3f, max %.3f) %6.0f MiB/s  cpu %6.3f s  peak RSS %6ld KiB\n",
               c.name, median, t.front(), t.back(), bytes / (1 << 20) / median, cpu, rss);
 }
@@ -108,8 +109,7 @@ void PrintRuns(const Contender& c, double bytes) {
 double Median(const Contender& c) {
   std::vector<double> t;
   for (const Run& r : c.runs) t.push_back(r.seconds);
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
+  return bench::Median(t);
 }
 
 // 64 sampled channels (keep of them kept), 4 channels with items, 20 logic channels (18 sampled,

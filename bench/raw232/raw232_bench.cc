@@ -2,7 +2,6 @@
 // pseudo-terminal answers, the change message of Rx232 arrives; beside the same exchange written
 // and read straight on a pseudo-terminal by this process. Blocks of both kinds alternate, so that
 // drift hits both alike. The driver's line thread passes every 5 ms, which sets its floor.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/stats.h"
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
 #include "platform/clock.h"
@@ -28,10 +28,7 @@ constexpr uint32_t kPatienceMs = 5000;
 
 using Clock = std::chrono::steady_clock;
 
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
-}
+using bench::Percentile;
 
 void Print(const char* what, const std::vector<double>& us) {
   std::printf("%-34s median %8.0f us   p10 %8.0f   p90 %8.0f   (%zu exchanges)\n", what, Percentile(us, 0.5),

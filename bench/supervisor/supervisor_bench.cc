@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/stats.h"
 #include "gateway/testing/multi_pc.h"
 
 using gateway_testing::Proc;
@@ -75,9 +76,7 @@ struct Figures {
   int rounds = 0;
   double touchMs = 0, cpuPerTickMs = 0, corePercent = 0;
   std::vector<double> delays;  // in ticks, sorted
-  double Pct(double p) const {
-    return delays.empty() ? 0.0 : delays[std::min(delays.size() - 1, size_t(p * double(delays.size())))];
-  }
+  double Pct(double p) const { return bench::Percentile(delays, p); }
 };
 
 // The supervisor of the first n equipment PCs on a fresh table, every one of them changing all

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/stats.h"
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
 #include "platform/testing/temp_dir.h"
@@ -38,11 +39,7 @@ void MakeVariables() {
   SetV(CreateV("Defaut", kTypeText, false), "", false, 0, 0);
 }
 
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
+using bench::Percentile;
 
 // One kind of load: the pages asked (none for the quiet rounds) and what was seen under it.
 struct Side {

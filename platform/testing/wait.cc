@@ -1,6 +1,7 @@
 #include "platform/testing/wait.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace plat::testing {
@@ -12,6 +13,11 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+bool WaitForFile(const std::string& path, plat::Process& maker, int timeoutMs) {
+  return WaitUntil([&] { return std::filesystem::exists(path) || !maker.StillRunning(); }, timeoutMs) &&
+         maker.StillRunning();
 }
 
 }  // namespace plat::testing

@@ -2,6 +2,9 @@
 // ends as soon as its condition holds, so the long limit costs nothing when things go well.
 #pragma once
 #include <functional>
+#include <string>
+
+#include "platform/process.h"
 
 namespace plat::testing {
 
@@ -9,5 +12,9 @@ constexpr int kPatienceMs = 20000;
 
 // Polls done every few milliseconds; true once it holds, false when timeoutMs passed first.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kPatienceMs);
+
+// Waits until the program started as maker has made path (a simulator its pseudo-terminal's link):
+// false when maker ended or timeoutMs passed first.
+bool WaitForFile(const std::string& path, plat::Process& maker, int timeoutMs = kPatienceMs);
 
 }  // namespace plat::testing

@@ -1,7 +1,6 @@
 // emulclient: the remote computer's side of an emulated chamber controller, to try a chamber
 // (Emul232) without that computer: request lines out, each answer printed decoded.
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "sim/emulclient/client_session.h"
 #include "sim/emulclient/request_text.h"
+#include "sim/transmitter/sim_program.h"
 
 namespace {
 
@@ -45,12 +45,6 @@ struct Args {
   std::vector<std::string> requests;
 };
 
-bool ToNumber(const char* text, double* out) {
-  char* end = nullptr;
-  *out = std::strtod(text, &end);
-  return end != text && *end == '\0' && *out >= 0;
-}
-
 // 0 to go on, -1 after --help, otherwise the exit code.
 int Parse(int argc, char** argv, Args* a) {
   bool options = true;
@@ -73,7 +67,7 @@ int Parse(int argc, char** argv, Args* a) {
       return std::fprintf(stderr, "emulclient: %s needs a value\n%s", opt.c_str(), kUsage), 2;
     const char* v = argv[++i];
     double n = 0;
-    bool number = ToNumber(v, &n);
+    bool number = sim::ToNumber(v, &n) && n >= 0;
     if (opt == "--link")
       a->link = v;
     else if (opt == "--settings")
@@ -135,9 +129,9 @@ bool Ask(emulclient::Session& session, const std::string& typed, uint32_t timeou
 int main(int argc, char** argv) {
   Args a;
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
-  auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
+  auto line = sim::OpenLine(a.com, a.link, a.settings);
   emulclient::Session session(std::move(line), [&](const emulclient::Frame& f) { Print(f, a.raw); });
-  std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
+  std::string where = sim::LineName(a.com, a.link);
   if (!session.Ok()) return std::fprintf(stderr, "emulclient: cannot open %s\n", where.c_str()), 1;
   std::fprintf(stderr, "emulclient: line ready on %s\n", where.c_str());
   if (a.waitStart > 0 && !session.WaitStartMarks(0, static_cast<uint32_t>(a.waitStart * 1000)))

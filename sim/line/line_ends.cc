@@ -3,11 +3,10 @@
 #include <utility>
 
 #include "platform/clock.h"
-#include "platform/comm_dcb.h"
-#include "platform/serial_port.h"
 #include "platform/tcp_socket.h"
 #include "platform/testing/pty_line.h"
 #include "sim/line/line_sim.h"
+#include "sim/transmitter/sim_com_port.h"
 
 namespace sim {
 namespace {
@@ -32,32 +31,13 @@ class PtyLineEnd : public LineEnd {
 
 class ComLineEnd : public LineEnd {
  public:
-  ComLineEnd(int n, const std::string& settings) {
-    plat::SerialPort port = plat::SerialPort::Open("\\\\.\\COM" + std::to_string(n));
-    plat::Dcb dcb;
-    plat::CommTimeouts atOnce;
-    atOnce.readIntervalTimeout = plat::MAXDWORD;
-    if (port.Valid() && port.GetCommState(&dcb) && plat::BuildCommDCB(settings, &dcb) &&
-        port.SetCommState(dcb) && port.SetCommTimeouts(atOnce))
-      port_ = std::move(port);
-  }
-  bool Ok() const override { return port_.Valid(); }
-  std::string Read(uint32_t waitMs) override {
-    char bytes[512];
-    uint32_t got = 0;
-    if (!port_.ReadFile(bytes, sizeof bytes, &got) || got == 0) {
-      plat::Sleep(waitMs);
-      return {};
-    }
-    return std::string(bytes, got);
-  }
-  bool Write(std::string_view bytes) override {
-    uint32_t done = 0;
-    return port_.WriteFile(bytes.data(), static_cast<uint32_t>(bytes.size()), &done);
-  }
+  ComLineEnd(int n, const std::string& settings) : port_(n, settings) {}
+  bool Ok() const override { return port_.Ok(); }
+  std::string Read(uint32_t waitMs) override { return port_.Read(waitMs); }
+  bool Write(std::string_view bytes) override { return port_.Write(bytes); }
 
  private:
-  plat::SerialPort port_;
+  SimComPort port_;
 };
 
 class TcpLineEnd : public LineEnd {

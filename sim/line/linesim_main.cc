@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/process.h"
 #include "sim/line/line_sim.h"
+#include "sim/transmitter/sim_program.h"
 
 namespace {
 
@@ -53,11 +53,7 @@ int Fail(const std::string& text) {
   return 2;
 }
 
-bool Number(const std::string& text, double* out) {
-  char* end = nullptr;
-  *out = std::strtod(text.c_str(), &end);
-  return end != text.c_str() && *end == '\0' && *out >= 0;
-}
+bool Number(const std::string& text, double* out) { return sim::ToNumber(text, out) && *out >= 0; }
 
 // 0 to go on, -1 after --help, otherwise the exit code.
 int Option(const std::string& opt, const std::string& v, Args* a) {
@@ -161,27 +157,12 @@ int main(int argc, char** argv) {
 
   std::string where;
   sim::LineSim line(OpenEnd(a, &where), a.options);
-  if (!line.Ok()) {
-    std::fprintf(stderr, "linesim: cannot open %s\n", where.c_str());
-    return 1;
-  }
   line.SetFaults(a.faults);
-  std::printf("linesim: ready on %s\n", where.c_str());
-  std::fflush(stdout);
+  if (!sim::Ready("linesim", line.Ok(), where, "ready on " + where)) return 1;
 
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
   size_t shown = 0;
-  for (;;) {
-    if (stop.Wait(100)) break;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (a.seconds > 0 && (now.tv_sec - start.tv_sec) + (now.tv_nsec - start.tv_nsec) / 1e9 >= a.seconds)
-      break;
-    if (!a.verbose) continue;
-    auto requests = line.Requests();
-    for (; shown < requests.size(); ++shown) std::printf("linesim: < %s\n", requests[shown].c_str());
-    std::fflush(stdout);
-  }
+  sim::RunUntilStopped(stop, a.seconds, [&] {
+    if (a.verbose) sim::ShowNew("linesim", line.Requests(), &shown);
+  });
   return 0;
 }

@@ -1,6 +1,5 @@
 #include "sim/multilog/logger_model.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -58,41 +57,13 @@ std::string LoggerModel::AnswerTo(const std::string& upper, uint64_t nowMs) {
 
 // Letters and blanks: never CR or LF, and never the start of a number.
 std::string LoggerModel::Noise(size_t count) {
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz ?*#";
-  std::string noise(count, ' ');
-  for (auto& c : noise) {
-    noiseState_ = noiseState_ * 1103515245u + 12345u;
-    c = kChars[(noiseState_ >> 16) % (sizeof kChars - 1)];
-  }
+  std::string noise = NoiseText(&noiseState_, count, "abcdefghijklmnopqrstuvwxyz ?*#");
   noise[0] = 'x';
   return noise;
 }
 
 void LoggerModel::Queue(const std::string& answer, uint64_t nowMs) {
-  uint64_t due = nowMs + options_.answerDelayMs + faults_.lateMs;
-  // An answer never overtakes the one before it.
-  if (!out_.empty()) due = std::max(due, out_.back().due);
-  size_t parts = static_cast<size_t>(std::clamp(faults_.splitParts, 1, static_cast<int>(answer.size())));
-  size_t at = 0;
-  for (size_t i = 0; i < parts; ++i) {
-    size_t end = answer.size() * (i + 1) / parts;
-    out_.push_back({due + i * faults_.splitGapMs, answer.substr(at, end - at)});
-    at = end;
-  }
-}
-
-std::string LoggerModel::Due(uint64_t nowMs) {
-  std::string bytes;
-  while (!out_.empty() && out_.front().due <= nowMs) {
-    bytes += out_.front().bytes;
-    out_.pop_front();
-  }
-  return bytes;
-}
-
-std::optional<uint64_t> LoggerModel::NextDue() const {
-  if (out_.empty()) return std::nullopt;
-  return out_.front().due;
+  out_.Push(answer, nowMs + options_.answerDelayMs + faults_.lateMs, faults_.splitParts, faults_.splitGapMs);
 }
 
 int LoggerModel::Tenths(int channel, uint64_t nowMs) const {

@@ -11,11 +11,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sim/transmitter/answer_queue.h"
 
 namespace sim {
 
@@ -46,9 +47,9 @@ class LoggerModel {
   // bytes arrive mangled and are lost.
   void Receive(std::string_view bytes, uint64_t nowMs, bool lineUnderstood = true);
   // The answer bytes due by nowMs, in order.
-  std::string Due(uint64_t nowMs);
+  std::string Due(uint64_t nowMs) { return out_.Due(nowMs); }
   // Time of the next answer piece, or nothing when none waits.
-  std::optional<uint64_t> NextDue() const;
+  std::optional<uint64_t> NextDue() const { return out_.NextDue(); }
 
   void SetFaults(const LoggerFaults& faults) { faults_ = faults; }
 
@@ -61,10 +62,6 @@ class LoggerModel {
   uint64_t LostBytes() const { return lostBytes_; }
 
  private:
-  struct Piece {
-    uint64_t due;
-    std::string bytes;
-  };
   std::string AnswerTo(const std::string& command, uint64_t nowMs);
   std::string Noise(size_t count);
   void Queue(const std::string& answer, uint64_t nowMs);
@@ -74,7 +71,7 @@ class LoggerModel {
   uint64_t startMs_;
   uint32_t noiseState_;
   std::string line_;  // the command being received
-  std::deque<Piece> out_;
+  AnswerQueue out_;
   std::vector<std::string> commands_;
   std::vector<uint64_t> commandTimes_;
   uint64_t lostBytes_ = 0;

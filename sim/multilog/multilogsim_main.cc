@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/process.h"
 #include "sim/multilog/logger_sim.h"
+#include "sim/transmitter/sim_program.h"
 
 namespace {
 
@@ -68,60 +68,53 @@ struct Args {
   bool verbose = false;
 };
 
-bool ToNumber(const char* text, double* out) {
-  char* end = nullptr;
-  *out = std::strtod(text, &end);
-  return end != text && *end == '\0';
+// 0 when taken, otherwise the exit code.
+int Option(const std::string& opt, const char* v, Args* a) {
+  double n = 0;
+  bool numeric = sim::ToNumber(v, &n);
+  if (opt == "--link")
+    a->link = v;
+  else if (opt == "--settings")
+    a->settings = v;
+  else if (opt == "--fault" && ApplyFault(v, &a->faults))
+    return 0;
+  else if (opt == "--fault")
+    return std::fprintf(stderr, "multilogsim: unknown fault '%s'\n", v), 2;
+  else if (opt == "--channel" && ApplyChannel(v, &a->faults))
+    return 0;
+  else if (opt == "--channel")
+    return std::fprintf(stderr, "multilogsim: --channel wants L=N (L A to H), not '%s'\n", v), 2;
+  else if (!numeric)
+    return std::fprintf(stderr, "multilogsim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
+  // The level may be below zero (a freezer chamber); counts and times may not.
+  else if (opt == "--temperature")
+    a->options.temperature = static_cast<float>(n);
+  else if (n < 0)
+    return std::fprintf(stderr, "multilogsim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v), 2;
+  else if (opt == "--com" && n < 1)
+    return std::fprintf(stderr, "multilogsim: no COM port %s\n", v), 2;
+  else if (opt == "--com")
+    a->com = static_cast<int>(n);
+  else if (opt == "--delay")
+    a->options.answerDelayMs = static_cast<uint32_t>(n);
+  else if (opt == "--seed")
+    a->options.seed = static_cast<uint32_t>(n);
+  else if (opt == "--seconds")
+    a->seconds = n;
+  else
+    return std::fprintf(stderr, "multilogsim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
+  return 0;
 }
 
 // 0 to go on, -1 to end with 0 (help shown), otherwise the exit code.
 int Parse(int argc, char** argv, Args* a) {
-  for (int i = 1; i < argc; ++i) {
-    std::string opt = argv[i];
-    if (opt == "--help" || opt == "-h") return std::fputs(kUsage, stdout), -1;
-    if (opt == "--verbose") {
-      a->verbose = true;
-      continue;
-    }
-    if (i + 1 >= argc)
-      return std::fprintf(stderr, "multilogsim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
-    const char* v = argv[++i];
-    double n = 0;
-    bool numeric = ToNumber(v, &n);
-    if (opt == "--link")
-      a->link = v;
-    else if (opt == "--settings")
-      a->settings = v;
-    else if (opt == "--fault" && ApplyFault(v, &a->faults))
-      continue;
-    else if (opt == "--fault")
-      return std::fprintf(stderr, "multilogsim: unknown fault '%s'\n", v), 2;
-    else if (opt == "--channel" && ApplyChannel(v, &a->faults))
-      continue;
-    else if (opt == "--channel")
-      return std::fprintf(stderr, "multilogsim: --channel wants L=N (L A to H), not '%s'\n", v), 2;
-    else if (!numeric)
-      return std::fprintf(stderr, "multilogsim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
-    // The level may be below zero (a freezer chamber); counts and times may not.
-    else if (opt == "--temperature")
-      a->options.temperature = static_cast<float>(n);
-    else if (n < 0)
-      return std::fprintf(stderr, "multilogsim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v),
-             2;
-    else if (opt == "--com" && n < 1)
-      return std::fprintf(stderr, "multilogsim: no COM port %s\n", v), 2;
-    else if (opt == "--com")
-      a->com = static_cast<int>(n);
-    else if (opt == "--delay")
-      a->options.answerDelayMs = static_cast<uint32_t>(n);
-    else if (opt == "--seed")
-      a->options.seed = static_cast<uint32_t>(n);
-    else if (opt == "--seconds")
-      a->seconds = n;
-    else
-      return std::fprintf(stderr, "multilogsim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
-  }
-  return 0;
+  auto flag = [a](const std::string& opt) {
+    if (opt != "--verbose") return sim::OptionKind::Value;
+    a->verbose = true;
+    return sim::OptionKind::Flag;
+  };
+  return sim::ParseCommandLine(argc, argv, "multilogsim", kUsage, flag,
+                               [a](const std::string& opt, const char* v) { return Option(opt, v, a); });
 }
 
 }  // namespace
@@ -131,25 +124,14 @@ int main(int argc, char** argv) {
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
   plat::StopRequests stop;  // before the line's thread starts
 
-  std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
-  auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
+  std::string where = sim::LineName(a.com, a.link);
+  auto line = sim::OpenLine(a.com, a.link, a.settings);
   sim::LoggerSim logger(std::move(line), a.options, a.faults);
-  if (!logger.Ok()) {
-    std::fprintf(stderr, "multilogsim: cannot open %s\n", where.c_str());
-    return 1;
-  }
-  std::printf("multilogsim: ready on %s (%s)\n", where.c_str(), a.settings.c_str());
-  std::fflush(stdout);
+  if (!sim::Ready("multilogsim", logger.Ok(), where, "ready on " + where + " (" + a.settings + ")")) return 1;
 
-  uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
   size_t shown = 0;
-  for (;;) {
-    if (stop.Wait(100)) break;
-    if (end && sim::SteadyMs() >= end) break;
-    if (!a.verbose) continue;
-    auto commands = logger.Commands();
-    for (; shown < commands.size(); ++shown) std::printf("multilogsim: < %s\n", commands[shown].c_str());
-    std::fflush(stdout);
-  }
+  sim::RunUntilStopped(stop, a.seconds, [&] {
+    if (a.verbose) sim::ShowNew("multilogsim", logger.Commands(), &shown);
+  });
   return 0;
 }

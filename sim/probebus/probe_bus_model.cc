@@ -60,24 +60,8 @@ void ProbeBusModel::Handle(std::string_view line, uint64_t nowMs) {
   BusProbe* p = address >= 0 ? Probe(address) : nullptr;
   if (!p || p->faults.silent) return;
   std::string answer = p->faults.garbled ? Noise(24) + "\r\n" : MeasurementText(*p, nowMs);
-  uint64_t due = nowMs + answerDelayMs_ + p->faults.slowMs;
   // Answers leave one after the other, as on a half-duplex bus.
-  if (!out_.empty()) due = std::max(due, out_.back().due);
-  out_.push_back({due, std::move(answer)});
-}
-
-std::string ProbeBusModel::Due(uint64_t nowMs) {
-  std::string bytes;
-  while (!out_.empty() && out_.front().due <= nowMs) {
-    bytes += out_.front().bytes;
-    out_.pop_front();
-  }
-  return bytes;
-}
-
-std::optional<uint64_t> ProbeBusModel::NextDue() const {
-  if (out_.empty()) return std::nullopt;
-  return out_.front().due;
+  out_.Push(answer, nowMs + answerDelayMs_ + p->faults.slowMs);
 }
 
 float ProbeBusModel::Humidity(const BusProbe& p, uint64_t nowMs) const {
@@ -105,12 +89,7 @@ std::string ProbeBusModel::MeasurementText(const BusProbe& p, uint64_t nowMs) co
 
 std::string ProbeBusModel::Noise(size_t count) {
   static constexpr char kChars[] = "#%&()*+-./0123456789:;<>?@ABCDEFGIJKLMNOPQRSUVWXYZ[]^_";
-  std::string s;
-  for (size_t i = 0; i < count; ++i) {
-    noiseState_ = noiseState_ * 1103515245u + 12345u;
-    s += kChars[(noiseState_ >> 16) % (sizeof kChars - 1)];
-  }
-  return s;  // no '=', so never an "H=" or "T=" field; no CR or LF
+  return NoiseText(&noiseState_, count, kChars);  // no '=', so never an "H=" or "T=" field; no CR or LF
 }
 
 }  // namespace sim

@@ -6,12 +6,13 @@
 // made silent, garbled (a line of noise without any field) or slow (a longer delay), at any time.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sim/transmitter/answer_queue.h"
 
 namespace sim {
 
@@ -54,8 +55,8 @@ class ProbeBusModel {
   // they arrive mangled and are lost.
   void Receive(std::string_view bytes, uint64_t nowMs, bool lineUnderstood = true);
   // The answer bytes due by nowMs, in order.
-  std::string Due(uint64_t nowMs);
-  std::optional<uint64_t> NextDue() const;
+  std::string Due(uint64_t nowMs) { return out_.Due(nowMs); }
+  std::optional<uint64_t> NextDue() const { return out_.NextDue(); }
 
   // The values probe p measures at nowMs.
   float Humidity(const BusProbe& p, uint64_t nowMs) const;
@@ -67,10 +68,6 @@ class ProbeBusModel {
   uint64_t LostBytes() const { return lostBytes_; }
 
  private:
-  struct Piece {
-    uint64_t due;
-    std::string bytes;
-  };
   void Handle(std::string_view line, uint64_t nowMs);
   std::string Noise(size_t count);
 
@@ -79,7 +76,7 @@ class ProbeBusModel {
   uint32_t noiseState_;
   std::map<int, BusProbe> probes_;
   std::string line_;
-  std::deque<Piece> out_;
+  AnswerQueue out_;
   std::vector<Request> requests_;
   uint64_t lostBytes_ = 0;
 };

@@ -1,7 +1,5 @@
 #include "sim/probebus/probe_bus_sim.h"
 
-#include <algorithm>
-
 namespace sim {
 
 ProbeBusSim::ProbeBusSim(std::unique_ptr<SimLine> line, std::vector<BusProbe> probes, uint32_t answerDelayMs,
@@ -16,22 +14,8 @@ ProbeBusSim::~ProbeBusSim() {
   thread_.join();
 }
 
-void ProbeBusSim::Run() {
-  constexpr uint64_t kStepMs = 5;
-  while (!stop_) {
-    uint64_t now = SteadyMs();
-    uint64_t wait = kStepMs;
-    std::unique_lock lock(mutex_);
-    if (auto due = model_.NextDue()) wait = std::clamp<uint64_t>(*due > now ? *due - now : 0, 1, kStepMs);
-    lock.unlock();  // the tests change probes while the line is read
-    std::string in = line_->Read(static_cast<uint32_t>(wait));
-    lock.lock();
-    now = SteadyMs();
-    if (!in.empty()) model_.Receive(in, now, line_->Understood());
-    std::string out = model_.Due(now);
-    if (!out.empty()) line_->Write(out);
-  }
-}
+// The tests change probes while the line is read.
+void ProbeBusSim::Run() { ServeLine(*line_, model_, mutex_, stop_, true); }
 
 void ProbeBusSim::Change(int address, const std::function<void(BusProbe&)>& change) {
   std::lock_guard lock(mutex_);

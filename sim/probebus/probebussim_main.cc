@@ -2,13 +2,12 @@
 // pseudo-terminal or COM port.
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
 
-#include "platform/process.h"
 #include "sim/probebus/probe_bus_sim.h"
+#include "sim/transmitter/sim_program.h"
 
 namespace {
 
@@ -56,15 +55,9 @@ int Fail(const std::string& what) {
   return 2;
 }
 
-bool ToNumber(const std::string& text, double* out) {
-  char* end = nullptr;
-  *out = std::strtod(text.c_str(), &end);
-  return !text.empty() && *end == '\0';
-}
-
 bool ToAddress(const std::string& text, int* out) {
   double n = 0;
-  if (!ToNumber(text, &n) || n < 0 || n > 99 || n != static_cast<int>(n)) return false;
+  if (!sim::ToNumber(text, &n) || n < 0 || n > 99 || n != static_cast<int>(n)) return false;
   *out = static_cast<int>(n);
   return true;
 }
@@ -90,65 +83,66 @@ bool ParseAddresses(const std::string& list, std::set<int>* out) {
   return !out->empty() && out->size() <= 32;
 }
 
+// 0 when taken, otherwise the exit code.
+int Option(const std::string& opt, const std::string& v, Args* a) {
+  double n = 0;
+  int address = 0;
+  if (opt == "--link")
+    a->link = v;
+  else if (opt == "--settings")
+    a->settings = v;
+  else if (opt == "--probes") {
+    if (!ParseAddresses(v, &a->addresses))
+      return Fail("--probes wants up to 32 addresses 0-99 (0-31, 0,5,7), not '" + v + "'");
+  } else if (opt == "--format") {
+    if (v != "rh" && v != "h") return Fail("--format is rh or h, not '" + v + "'");
+    a->format = v == "h" ? sim::AnswerFormat::Short : sim::AnswerFormat::Percent;
+  } else if (opt == "--short" || opt == "--silent" || opt == "--garbled") {
+    if (!ToAddress(v, &address)) return Fail(opt + " wants an address 0-99, not '" + v + "'");
+    if (opt == "--short")
+      a->shortFormat.insert(address);
+    else if (opt == "--silent")
+      a->faults[address].silent = true;
+    else
+      a->faults[address].garbled = true;
+  } else if (opt == "--slow") {
+    size_t colon = v.find(':');
+    if (colon == std::string::npos || !ToAddress(v.substr(0, colon), &address) ||
+        !sim::ToNumber(v.substr(colon + 1), &n) || n < 0)
+      return Fail("--slow wants ADDRESS:MS, not '" + v + "'");
+    a->faults[address].slowMs = static_cast<uint32_t>(n);
+  } else if (!sim::ToNumber(v, &n))
+    return Fail(opt + " wants a number, not '" + v + "'");
+  else if (opt == "--humidity")
+    a->humidity = n;
+  else if (opt == "--temperature")
+    a->temperature = n;
+  else if (n < 0)
+    return Fail(opt + " wants a number of 0 or more, not '" + v + "'");
+  else if (opt == "--com" && n < 1)
+    return Fail("no COM port " + v);
+  else if (opt == "--com")
+    a->com = static_cast<int>(n);
+  else if (opt == "--delay")
+    a->delay = static_cast<uint32_t>(n);
+  else if (opt == "--seed")
+    a->seed = static_cast<uint32_t>(n);
+  else if (opt == "--seconds")
+    a->seconds = n;
+  else
+    return Fail("unknown option '" + opt + "'\n" + kUsage);
+  return 0;
+}
+
 // 0 to go on, -1 when --help was answered, otherwise the exit code.
 int Parse(int argc, char** argv, Args* a) {
-  for (int i = 1; i < argc; ++i) {
-    std::string opt = argv[i];
-    if (opt == "--help" || opt == "-h") return std::fputs(kUsage, stdout), -1;
-    if (opt == "--verbose") {
-      a->verbose = true;
-      continue;
-    }
-    if (i + 1 >= argc) return Fail(opt + " needs a value\n" + kUsage);
-    std::string v = argv[++i];
-    double n = 0;
-    int address = 0;
-    if (opt == "--link")
-      a->link = v;
-    else if (opt == "--settings")
-      a->settings = v;
-    else if (opt == "--probes") {
-      if (!ParseAddresses(v, &a->addresses))
-        return Fail("--probes wants up to 32 addresses 0-99 (0-31, 0,5,7), not '" + v + "'");
-    } else if (opt == "--format") {
-      if (v != "rh" && v != "h") return Fail("--format is rh or h, not '" + v + "'");
-      a->format = v == "h" ? sim::AnswerFormat::Short : sim::AnswerFormat::Percent;
-    } else if (opt == "--short" || opt == "--silent" || opt == "--garbled") {
-      if (!ToAddress(v, &address)) return Fail(opt + " wants an address 0-99, not '" + v + "'");
-      if (opt == "--short")
-        a->shortFormat.insert(address);
-      else if (opt == "--silent")
-        a->faults[address].silent = true;
-      else
-        a->faults[address].garbled = true;
-    } else if (opt == "--slow") {
-      size_t colon = v.find(':');
-      if (colon == std::string::npos || !ToAddress(v.substr(0, colon), &address) ||
-          !ToNumber(v.substr(colon + 1), &n) || n < 0)
-        return Fail("--slow wants ADDRESS:MS, not '" + v + "'");
-      a->faults[address].slowMs = static_cast<uint32_t>(n);
-    } else if (!ToNumber(v, &n))
-      return Fail(opt + " wants a number, not '" + v + "'");
-    else if (opt == "--humidity")
-      a->humidity = n;
-    else if (opt == "--temperature")
-      a->temperature = n;
-    else if (n < 0)
-      return Fail(opt + " wants a number of 0 or more, not '" + v + "'");
-    else if (opt == "--com" && n < 1)
-      return Fail("no COM port " + v);
-    else if (opt == "--com")
-      a->com = static_cast<int>(n);
-    else if (opt == "--delay")
-      a->delay = static_cast<uint32_t>(n);
-    else if (opt == "--seed")
-      a->seed = static_cast<uint32_t>(n);
-    else if (opt == "--seconds")
-      a->seconds = n;
-    else
-      return Fail("unknown option '" + opt + "'\n" + kUsage);
-  }
-  return 0;
+  auto flag = [a](const std::string& opt) {
+    if (opt != "--verbose") return sim::OptionKind::Value;
+    a->verbose = true;
+    return sim::OptionKind::Flag;
+  };
+  return sim::ParseCommandLine(argc, argv, "probebussim", kUsage, flag,
+                               [a](const std::string& opt, const char* v) { return Option(opt, v, a); });
 }
 
 std::vector<sim::BusProbe> Probes(const Args& a) {
@@ -172,28 +166,21 @@ int main(int argc, char** argv) {
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
   plat::StopRequests stop;  // before the bus's thread starts
 
-  std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
-  auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
+  std::string where = sim::LineName(a.com, a.link);
+  auto line = sim::OpenLine(a.com, a.link, a.settings);
   sim::ProbeBusSim bus(std::move(line), Probes(a), a.delay, a.seed);
-  if (!bus.Ok()) {
-    std::fprintf(stderr, "probebussim: cannot open %s\n", where.c_str());
-    return 1;
-  }
-  std::printf("probebussim: %zu probes ready on %s (%s)\n", a.addresses.size(), where.c_str(),
-              a.settings.c_str());
-  std::fflush(stdout);
+  std::string ready =
+      std::to_string(a.addresses.size()) + " probes ready on " + where + " (" + a.settings + ")";
+  if (!sim::Ready("probebussim", bus.Ok(), where, ready)) return 1;
 
-  uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
   std::map<int, size_t> shown;
-  for (;;) {
-    if (stop.Wait(100)) break;
-    if (end && sim::SteadyMs() >= end) break;
-    if (!a.verbose) continue;
+  sim::RunUntilStopped(stop, a.seconds, [&] {
+    if (!a.verbose) return;
     for (int address : a.addresses) {
       size_t n = bus.RequestTimes(address).size();
       for (; shown[address] < n; ++shown[address]) std::printf("probebussim: < SEND %02d\n", address);
     }
     std::fflush(stdout);
-  }
+  });
   return 0;
 }

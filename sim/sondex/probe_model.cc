@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sim/transmitter/answer_queue.h"
+
 namespace sim {
 namespace {
 
@@ -65,13 +67,7 @@ float ProbeModel::Temperature(uint64_t nowMs) const {
 
 // Letters and digits: never a sign, a comma or a blank, so never part of a reading.
 std::string ProbeModel::Noise(size_t count) {
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789#*";
-  std::string noise(count, 'x');
-  for (auto& c : noise) {
-    noiseState_ = noiseState_ * 1103515245u + 12345u;
-    c = kChars[(noiseState_ >> 16) % (sizeof kChars - 1)];
-  }
-  return noise;
+  return NoiseText(&noiseState_, count, "abcdefghijklmnopqrstuvwxyz0123456789#*");
 }
 
 }  // namespace sim

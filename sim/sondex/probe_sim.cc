@@ -1,6 +1,8 @@
 #include "sim/sondex/probe_sim.h"
 
-#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -15,18 +17,27 @@ ProbeSim::~ProbeSim() {
   thread_.join();
 }
 
+namespace {
+
+// The probe as ServeLine serves a model: it streams whatever comes, and whether its readings
+// arrive depends on how the far side has set the line, asked at each send.
+class StreamOnLine {
+ public:
+  StreamOnLine(ProbeModel& model, SimLine& line) : model_(model), line_(line) {}
+  std::optional<uint64_t> NextDue() const { return model_.NextDue(); }
+  void Receive(std::string_view bytes, uint64_t, bool) { model_.Receive(bytes); }
+  std::string Due(uint64_t nowMs) { return model_.Due(nowMs, line_.Understood()); }
+
+ private:
+  ProbeModel& model_;
+  SimLine& line_;
+};
+
+}  // namespace
+
 void ProbeSim::Run() {
-  constexpr uint64_t kStepMs = 5;
-  while (!stop_) {
-    uint64_t now = SteadyMs();
-    std::unique_lock lock(mutex_);
-    uint64_t due = model_.NextDue();
-    uint64_t wait = std::clamp<uint64_t>(due > now ? due - now : 0, 1, kStepMs);
-    std::string in = line_->Read(static_cast<uint32_t>(wait));
-    if (!in.empty()) model_.Receive(in);
-    std::string out = model_.Due(SteadyMs(), line_->Understood());
-    if (!out.empty()) line_->Write(out);
-  }
+  StreamOnLine probe(model_, *line_);
+  ServeLine(*line_, probe, mutex_, stop_);
 }
 
 void ProbeSim::SetFaults(const ProbeFaults& faults) {

@@ -1,11 +1,10 @@
 // sondexsim: a simulated streaming temperature probe on a pseudo-terminal or a COM port.
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "platform/process.h"
 #include "sim/sondex/probe_sim.h"
+#include "sim/transmitter/sim_program.h"
 
 namespace {
 
@@ -52,51 +51,48 @@ struct Args {
   double seconds = 0;
 };
 
-bool ToNumber(const char* text, double* out) {
-  char* end = nullptr;
-  *out = std::strtod(text, &end);
-  return end != text && *end == '\0';
+// 0 when taken, otherwise the exit code.
+int Option(const std::string& opt, const char* v, Args* a) {
+  double n = 0;
+  bool numeric = sim::ToNumber(v, &n);
+  if (opt == "--link")
+    a->link = v;
+  else if (opt == "--settings")
+    a->settings = v;
+  else if (opt == "--fault")
+    a->faultNames += std::string(v) + "\n";
+  else if (!numeric)
+    return std::fprintf(stderr, "sondexsim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
+  // Temperatures may be below zero; counts and times may not.
+  else if (opt == "--temperature")
+    a->options.temperature = static_cast<float>(n);
+  else if (opt == "--value")
+    a->faults.temperature = static_cast<float>(n);
+  else if (n < 0)
+    return std::fprintf(stderr, "sondexsim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v), 2;
+  else if (opt == "--com" && n < 1)
+    return std::fprintf(stderr, "sondexsim: no COM port %s\n", v), 2;
+  else if (opt == "--com")
+    a->com = static_cast<int>(n);
+  else if (opt == "--period" && n < 1)
+    return std::fprintf(stderr, "sondexsim: --period wants 1 ms or more\n"), 2;
+  else if (opt == "--period")
+    a->options.periodMs = static_cast<uint32_t>(n);
+  else if (opt == "--seed")
+    a->options.seed = static_cast<uint32_t>(n);
+  else if (opt == "--seconds")
+    a->seconds = n;
+  else
+    return std::fprintf(stderr, "sondexsim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
+  return 0;
 }
 
 // 0 to go on, -1 to end with 0 (help shown), otherwise the exit code.
 int Parse(int argc, char** argv, Args* a) {
-  for (int i = 1; i < argc; ++i) {
-    std::string opt = argv[i];
-    if (opt == "--help" || opt == "-h") return std::fputs(kUsage, stdout), -1;
-    if (i + 1 >= argc) return std::fprintf(stderr, "sondexsim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
-    const char* v = argv[++i];
-    double n = 0;
-    bool numeric = ToNumber(v, &n);
-    if (opt == "--link")
-      a->link = v;
-    else if (opt == "--settings")
-      a->settings = v;
-    else if (opt == "--fault")
-      a->faultNames += std::string(v) + "\n";
-    else if (!numeric)
-      return std::fprintf(stderr, "sondexsim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
-    // Temperatures may be below zero; counts and times may not.
-    else if (opt == "--temperature")
-      a->options.temperature = static_cast<float>(n);
-    else if (opt == "--value")
-      a->faults.temperature = static_cast<float>(n);
-    else if (n < 0)
-      return std::fprintf(stderr, "sondexsim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v), 2;
-    else if (opt == "--com" && n < 1)
-      return std::fprintf(stderr, "sondexsim: no COM port %s\n", v), 2;
-    else if (opt == "--com")
-      a->com = static_cast<int>(n);
-    else if (opt == "--period" && n < 1)
-      return std::fprintf(stderr, "sondexsim: --period wants 1 ms or more\n"), 2;
-    else if (opt == "--period")
-      a->options.periodMs = static_cast<uint32_t>(n);
-    else if (opt == "--seed")
-      a->options.seed = static_cast<uint32_t>(n);
-    else if (opt == "--seconds")
-      a->seconds = n;
-    else
-      return std::fprintf(stderr, "sondexsim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
-  }
+  if (int r = sim::ParseCommandLine(
+          argc, argv, "sondexsim", kUsage, [](const std::string&) { return sim::OptionKind::Value; },
+          [a](const std::string& opt, const char* v) { return Option(opt, v, a); }))
+    return r;
   for (size_t at = 0, nl; (nl = a->faultNames.find('\n', at)) != std::string::npos; at = nl + 1) {
     std::string name = a->faultNames.substr(at, nl - at);
     if (!ApplyFault(name, &a->faults, a->options.periodMs))
@@ -112,20 +108,11 @@ int main(int argc, char** argv) {
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
   plat::StopRequests stop;  // before the line's thread starts
 
-  std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
-  auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
+  std::string where = sim::LineName(a.com, a.link);
+  auto line = sim::OpenLine(a.com, a.link, a.settings);
   sim::ProbeSim probe(std::move(line), a.options, a.faults);
-  if (!probe.Ok()) {
-    std::fprintf(stderr, "sondexsim: cannot open %s\n", where.c_str());
-    return 1;
-  }
-  std::printf("sondexsim: ready on %s (%s)\n", where.c_str(), a.settings.c_str());
-  std::fflush(stdout);
+  if (!sim::Ready("sondexsim", probe.Ok(), where, "ready on " + where + " (" + a.settings + ")")) return 1;
 
-  uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
-  for (;;) {
-    if (stop.Wait(100)) break;
-    if (end && sim::SteadyMs() >= end) break;
-  }
+  sim::RunUntilStopped(stop, a.seconds);
   return 0;
 }

@@ -104,39 +104,11 @@ float TempcheckModel::Humidity(uint64_t nowMs) const {
 
 // Lower-case letters, digits and blanks: never CR, LF or "=".
 std::string TempcheckModel::Noise(size_t count) {
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789 .,;:-";
-  std::string noise(count, ' ');
-  for (auto& c : noise) {
-    noiseState_ = noiseState_ * 1103515245u + 12345u;
-    c = kChars[(noiseState_ >> 16) % (sizeof kChars - 1)];
-  }
-  return noise;
+  return NoiseText(&noiseState_, count, "abcdefghijklmnopqrstuvwxyz0123456789 .,;:-");
 }
 
 void TempcheckModel::Queue(const std::string& answer, uint64_t nowMs) {
-  uint64_t due = nowMs + options_.answerDelayMs;
-  if (!out_.empty()) due = std::max(due, out_.back().due);  // never overtakes the one before
-  size_t parts = static_cast<size_t>(std::clamp(faults_.splitParts, 1, static_cast<int>(answer.size())));
-  size_t at = 0;
-  for (size_t i = 0; i < parts; ++i) {
-    size_t end = answer.size() * (i + 1) / parts;
-    out_.push_back({due + i * faults_.splitGapMs, answer.substr(at, end - at)});
-    at = end;
-  }
-}
-
-std::string TempcheckModel::Due(uint64_t nowMs) {
-  std::string bytes;
-  while (!out_.empty() && out_.front().due <= nowMs) {
-    bytes += out_.front().bytes;
-    out_.pop_front();
-  }
-  return bytes;
-}
-
-std::optional<uint64_t> TempcheckModel::NextDue() const {
-  if (out_.empty()) return std::nullopt;
-  return out_.front().due;
+  out_.Push(answer, nowMs + options_.answerDelayMs, faults_.splitParts, faults_.splitGapMs);
 }
 
 }  // namespace sim

@@ -13,13 +13,14 @@
 // answer.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sim/transmitter/answer_queue.h"
 
 namespace sim {
 
@@ -49,8 +50,8 @@ class TempcheckModel {
 
   // lineUnderstood false: the line settings do not match the reference's; the bytes are lost.
   void Receive(std::string_view bytes, uint64_t nowMs, bool lineUnderstood = true);
-  std::string Due(uint64_t nowMs);
-  std::optional<uint64_t> NextDue() const;
+  std::string Due(uint64_t nowMs) { return out_.Due(nowMs); }
+  std::optional<uint64_t> NextDue() const { return out_.NextDue(); }
 
   void SetFaults(const TempcheckFaults& faults) { faults_ = faults; }
 
@@ -62,10 +63,6 @@ class TempcheckModel {
   const std::vector<uint64_t>& QueryTimes() const { return queryTimes_; }
 
  private:
-  struct Piece {
-    uint64_t due;
-    std::string bytes;
-  };
   void Handle(const std::string& line, uint64_t nowMs);
   std::string Noise(size_t count);
   void Queue(const std::string& answer, uint64_t nowMs);
@@ -77,7 +74,7 @@ class TempcheckModel {
   uint64_t startMs_;
   uint32_t noiseState_;
   std::string line_;
-  std::deque<Piece> out_;
+  AnswerQueue out_;
   std::vector<std::string> queries_;
   std::vector<uint64_t> queryTimes_;
 };

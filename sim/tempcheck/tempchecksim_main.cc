@@ -1,12 +1,11 @@
 // tempchecksim: a simulated multi-sensor calibration reference on a pseudo-terminal or a COM port.
 
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
 
-#include "platform/process.h"
 #include "sim/tempcheck/tempcheck_sim.h"
+#include "sim/transmitter/sim_program.h"
 
 namespace {
 
@@ -61,70 +60,61 @@ bool ApplyFault(const std::string& name, sim::TempcheckFaults* f) {
   return true;
 }
 
-bool ToNumber(const char* text, double* out) {
-  char* end = nullptr;
-  *out = std::strtod(text, &end);
-  return end != text && *end == '\0';
-}
-
 int Bad(const char* what, const std::string& opt, const char* v) {
   std::fprintf(stderr, "tempchecksim: %s %s '%s'\n%s", opt.c_str(), what, v, kUsage);
   return 2;
 }
 
+// 0 when taken, otherwise the exit code.
+int Option(const std::string& opt, const char* v, Args* a) {
+  std::string text = v;
+  double n = 0;
+  bool numeric = sim::ToNumber(v, &n);
+  if (opt == "--link")
+    a->link = text;
+  else if (opt == "--settings")
+    a->settings = text;
+  else if (opt == "--fault") {
+    if (!ApplyFault(text, &a->faults)) return Bad("does not know", opt, v);
+  } else if (opt == "--missing")
+    a->faults.missingKeys.insert(text);
+  else if (opt == "--fixed") {
+    size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) return Bad("wants KEY=TEXT, not", opt, v);
+    a->faults.fixed[text.substr(0, eq)] = text.substr(eq + 1);
+  } else if (!numeric)
+    return Bad("wants a number, not", opt, v);
+  else if (opt == "--temperature")
+    a->options.temperature = static_cast<float>(n);
+  else if (opt == "--humidity")
+    a->options.humidity = static_cast<float>(n);
+  else if (n < 0)
+    return Bad("wants a number of 0 or more, not", opt, v);
+  else if (opt == "--com" && n < 1)
+    return Bad("wants a port from 1 on, not", opt, v);
+  else if (opt == "--com")
+    a->com = static_cast<int>(n);
+  else if (opt == "--sensors" && n > 15)
+    return Bad("wants 0 to 15, not", opt, v);
+  else if (opt == "--sensors")
+    a->options.sensors = static_cast<int>(n);
+  else if (opt == "--delay")
+    a->options.answerDelayMs = static_cast<uint32_t>(n);
+  else if (opt == "--seed")
+    a->options.seed = static_cast<uint32_t>(n);
+  else
+    a->seconds = n;
+  return 0;
+}
+
 // 0 to go on, -1 after --help, otherwise the exit code.
 int Parse(int argc, char** argv, Args* a) {
-  for (int i = 1; i < argc; ++i) {
-    std::string opt = argv[i];
-    if (opt == "--help" || opt == "-h") return std::fputs(kUsage, stdout), -1;
-    if (opt == "--verbose") {
-      a->verbose = true;
-      continue;
-    }
-    if (!kValueOptions.count(opt))
-      return std::fprintf(stderr, "tempchecksim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
-    if (i + 1 >= argc)
-      return std::fprintf(stderr, "tempchecksim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
-    const char* v = argv[++i];
-    std::string text = v;
-    double n = 0;
-    bool numeric = ToNumber(v, &n);
-    if (opt == "--link")
-      a->link = text;
-    else if (opt == "--settings")
-      a->settings = text;
-    else if (opt == "--fault") {
-      if (!ApplyFault(text, &a->faults)) return Bad("does not know", opt, v);
-    } else if (opt == "--missing")
-      a->faults.missingKeys.insert(text);
-    else if (opt == "--fixed") {
-      size_t eq = text.find('=');
-      if (eq == std::string::npos || eq == 0) return Bad("wants KEY=TEXT, not", opt, v);
-      a->faults.fixed[text.substr(0, eq)] = text.substr(eq + 1);
-    } else if (!numeric)
-      return Bad("wants a number, not", opt, v);
-    else if (opt == "--temperature")
-      a->options.temperature = static_cast<float>(n);
-    else if (opt == "--humidity")
-      a->options.humidity = static_cast<float>(n);
-    else if (n < 0)
-      return Bad("wants a number of 0 or more, not", opt, v);
-    else if (opt == "--com" && n < 1)
-      return Bad("wants a port from 1 on, not", opt, v);
-    else if (opt == "--com")
-      a->com = static_cast<int>(n);
-    else if (opt == "--sensors" && n > 15)
-      return Bad("wants 0 to 15, not", opt, v);
-    else if (opt == "--sensors")
-      a->options.sensors = static_cast<int>(n);
-    else if (opt == "--delay")
-      a->options.answerDelayMs = static_cast<uint32_t>(n);
-    else if (opt == "--seed")
-      a->options.seed = static_cast<uint32_t>(n);
-    else
-      a->seconds = n;
-  }
-  return 0;
+  auto kind = [a](const std::string& opt) {
+    if (opt == "--verbose") return a->verbose = true, sim::OptionKind::Flag;
+    return kValueOptions.count(opt) ? sim::OptionKind::Value : sim::OptionKind::Unknown;
+  };
+  return sim::ParseCommandLine(argc, argv, "tempchecksim", kUsage, kind,
+                               [a](const std::string& opt, const char* v) { return Option(opt, v, a); });
 }
 
 }  // namespace
@@ -134,25 +124,15 @@ int main(int argc, char** argv) {
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
   plat::StopRequests stop;  // before the line's thread starts
 
-  std::string where = a.com ? "COM" + std::to_string(a.com) : a.link;
-  auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
+  std::string where = sim::LineName(a.com, a.link);
+  auto line = sim::OpenLine(a.com, a.link, a.settings);
   sim::TempcheckSim reference(std::move(line), a.options, a.faults);
-  if (!reference.Ok()) {
-    std::fprintf(stderr, "tempchecksim: cannot open %s\n", where.c_str());
+  if (!sim::Ready("tempchecksim", reference.Ok(), where, "ready on " + where + " (" + a.settings + ")"))
     return 1;
-  }
-  std::printf("tempchecksim: ready on %s (%s)\n", where.c_str(), a.settings.c_str());
-  std::fflush(stdout);
 
-  uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
   size_t shown = 0;
-  for (;;) {
-    if (stop.Wait(100)) break;
-    if (end && sim::SteadyMs() >= end) break;
-    if (!a.verbose) continue;
-    auto queries = reference.Queries();
-    for (; shown < queries.size(); ++shown) std::printf("tempchecksim: < %s\n", queries[shown].c_str());
-    std::fflush(stdout);
-  }
+  sim::RunUntilStopped(stop, a.seconds, [&] {
+    if (a.verbose) sim::ShowNew("tempchecksim", reference.Queries(), &shown);
+  });
   return 0;
 }

@@ -1,12 +1,11 @@
 // hygrosim: a simulated humidity and temperature transmitter on a pseudo-terminal or a COM port.
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "platform/process.h"
+#include "sim/transmitter/sim_program.h"
 #include "sim/transmitter/transmitter_sim.h"
 
 namespace {
@@ -68,64 +67,59 @@ struct Args {
   bool verbose = false;
 };
 
-bool ToNumber(const char* text, double* out) {
-  char* end = nullptr;
-  *out = std::strtod(text, &end);
-  return end != text && *end == '\0';
+sim::OptionKind Flag(const std::string& opt, Args* a) {
+  if (opt == "--echo")
+    a->options.echo = true;
+  else if (opt == "--reference")
+    a->options.referenceForm = true;
+  else if (opt == "--verbose")
+    a->verbose = true;
+  else
+    return sim::OptionKind::Value;
+  return sim::OptionKind::Flag;
 }
 
-// 0 to go on, otherwise the exit code.
-int Parse(int argc, char** argv, Args* a) {
-  for (int i = 1; i < argc; ++i) {
-    std::string opt = argv[i];
-    if (opt == "--help" || opt == "-h") return std::fputs(kUsage, stdout), -1;
-    if (opt == "--echo") {
-      a->options.echo = true;
-      continue;
-    }
-    if (opt == "--reference") {
-      a->options.referenceForm = true;
-      continue;
-    }
-    if (opt == "--verbose") {
-      a->verbose = true;
-      continue;
-    }
-    if (i + 1 >= argc) return std::fprintf(stderr, "hygrosim: %s needs a value\n%s", opt.c_str(), kUsage), 2;
-    const char* v = argv[++i];
-    double n = 0;
-    bool numeric = ToNumber(v, &n);
-    if (opt == "--link")
-      a->link = v;
-    else if (opt == "--settings")
-      a->settings = v;
-    else if (opt == "--fault" && ApplyFault(v, &a->faults))
-      continue;
-    else if (opt == "--fault")
-      return std::fprintf(stderr, "hygrosim: unknown fault '%s'\n", v), 2;
-    else if (!numeric)
-      return std::fprintf(stderr, "hygrosim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
-    // The drift centres may be below zero (a freezer chamber); counts and times may not.
-    else if (opt == "--humidity")
-      a->options.humidity = static_cast<float>(n);
-    else if (opt == "--temperature")
-      a->options.temperature = static_cast<float>(n);
-    else if (n < 0)
-      return std::fprintf(stderr, "hygrosim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v), 2;
-    else if (opt == "--com" && n < 1)
-      return std::fprintf(stderr, "hygrosim: no COM port %s\n", v), 2;
-    else if (opt == "--com")
-      a->com = static_cast<int>(n);
-    else if (opt == "--delay")
-      a->options.answerDelayMs = static_cast<uint32_t>(n);
-    else if (opt == "--seed")
-      a->options.seed = static_cast<uint32_t>(n);
-    else if (opt == "--seconds")
-      a->seconds = n;
-    else
-      return std::fprintf(stderr, "hygrosim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
-  }
+// 0 when taken, otherwise the exit code.
+int Option(const std::string& opt, const char* v, Args* a) {
+  double n = 0;
+  bool numeric = sim::ToNumber(v, &n);
+  if (opt == "--link")
+    a->link = v;
+  else if (opt == "--settings")
+    a->settings = v;
+  else if (opt == "--fault" && ApplyFault(v, &a->faults))
+    return 0;
+  else if (opt == "--fault")
+    return std::fprintf(stderr, "hygrosim: unknown fault '%s'\n", v), 2;
+  else if (!numeric)
+    return std::fprintf(stderr, "hygrosim: %s wants a number, not '%s'\n", opt.c_str(), v), 2;
+  // The drift centres may be below zero (a freezer chamber); counts and times may not.
+  else if (opt == "--humidity")
+    a->options.humidity = static_cast<float>(n);
+  else if (opt == "--temperature")
+    a->options.temperature = static_cast<float>(n);
+  else if (n < 0)
+    return std::fprintf(stderr, "hygrosim: %s wants a number of 0 or more, not '%s'\n", opt.c_str(), v), 2;
+  else if (opt == "--com" && n < 1)
+    return std::fprintf(stderr, "hygrosim: no COM port %s\n", v), 2;
+  else if (opt == "--com")
+    a->com = static_cast<int>(n);
+  else if (opt == "--delay")
+    a->options.answerDelayMs = static_cast<uint32_t>(n);
+  else if (opt == "--seed")
+    a->options.seed = static_cast<uint32_t>(n);
+  else if (opt == "--seconds")
+    a->seconds = n;
+  else
+    return std::fprintf(stderr, "hygrosim: unknown option '%s'\n%s", opt.c_str(), kUsage), 2;
   return 0;
+}
+
+// 0 to go on, -1 after --help, otherwise the exit code.
+int Parse(int argc, char** argv, Args* a) {
+  return sim::ParseCommandLine(
+      argc, argv, "hygrosim", kUsage, [a](const std::string& opt) { return Flag(opt, a); },
+      [a](const std::string& opt, const char* v) { return Option(opt, v, a); });
 }
 
 }  // namespace
@@ -135,27 +129,15 @@ int main(int argc, char** argv) {
   if (int r = Parse(argc, argv, &a)) return r < 0 ? 0 : r;
   plat::StopRequests stop;  // before the line's thread starts
 
-  auto line = a.com ? sim::ComPortLine(a.com, a.settings) : sim::PseudoTerminalLine(a.link, a.settings);
-  sim::TransmitterSim transmitter(std::move(line), a.options);
-  if (!transmitter.Ok()) {
-    std::fprintf(stderr, "hygrosim: cannot open %s\n",
-                 a.com ? ("COM" + std::to_string(a.com)).c_str() : a.link.c_str());
-    return 1;
-  }
+  std::string where = sim::LineName(a.com, a.link);
+  sim::TransmitterSim transmitter(sim::OpenLine(a.com, a.link, a.settings), a.options);
   transmitter.SetFaults(a.faults);
-  std::printf("hygrosim: ready on %s (%s)\n",
-              a.com ? ("COM" + std::to_string(a.com)).c_str() : a.link.c_str(), a.settings.c_str());
-  std::fflush(stdout);
+  if (!sim::Ready("hygrosim", transmitter.Ok(), where, "ready on " + where + " (" + a.settings + ")"))
+    return 1;
 
-  uint64_t end = a.seconds > 0 ? sim::SteadyMs() + static_cast<uint64_t>(a.seconds * 1000) : 0;
   size_t shown = 0;
-  for (;;) {
-    if (stop.Wait(100)) break;
-    if (end && sim::SteadyMs() >= end) break;
-    if (!a.verbose) continue;
-    auto commands = transmitter.Commands();
-    for (; shown < commands.size(); ++shown) std::printf("hygrosim: < %s\n", commands[shown].c_str());
-    std::fflush(stdout);
-  }
+  sim::RunUntilStopped(stop, a.seconds, [&] {
+    if (a.verbose) sim::ShowNew("hygrosim", transmitter.Commands(), &shown);
+  });
   return 0;
 }

@@ -13,11 +13,12 @@
 // calibration bench (referenceForm) it measures "RH 45.3 TP 22.1" and CR LF.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sim/transmitter/answer_queue.h"
 
 namespace sim {
 
@@ -53,9 +54,9 @@ class TransmitterModel {
   // so the bytes arrive mangled and are lost.
   void Receive(std::string_view bytes, uint64_t nowMs, bool lineUnderstood = true);
   // The answer bytes due by nowMs, in order.
-  std::string Due(uint64_t nowMs);
+  std::string Due(uint64_t nowMs) { return out_.Due(nowMs); }
   // Time of the next answer piece, or nothing when none waits.
-  std::optional<uint64_t> NextDue() const;
+  std::optional<uint64_t> NextDue() const { return out_.NextDue(); }
 
   void SetFaults(const TransmitterFaults& faults) { faults_ = faults; }
 
@@ -71,10 +72,6 @@ class TransmitterModel {
   uint64_t LostBytes() const { return lostBytes_; }
 
  private:
-  struct Piece {
-    uint64_t due;
-    std::string bytes;
-  };
   void Handle(const std::string& line, uint64_t nowMs);
   std::string AnswerTo(const std::string& upper, uint64_t nowMs);
   std::string Measurement(uint64_t nowMs);
@@ -87,7 +84,7 @@ class TransmitterModel {
   uint32_t noiseState_;
   bool echo_;
   std::string line_;  // the command being received
-  std::deque<Piece> out_;
+  AnswerQueue out_;
   std::vector<std::string> commands_;
   std::vector<uint64_t> commandTimes_;
   uint64_t lostBytes_ = 0;

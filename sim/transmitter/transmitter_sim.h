@@ -64,16 +64,21 @@ uint64_t SteadyMs();
 
 // The thread of a simulated instrument until stop: what the line brings goes to the model, and
 // what the model has due goes out, each pass waiting at most until its next due answer (5 ms).
-// The model (Receive, Due, NextDue) is used under mutex.
+// The model (Receive, Due, NextDue) is used under mutex. The mutex is held while the line is read
+// too, so that whoever asks the model (what came so far) first waits for the bytes already on the
+// line to be taken; freeWhileReading lets a caller change the model without that wait.
 template <typename Model>
-void ServeLine(SimLine& line, Model& model, std::mutex& mutex, const std::atomic<bool>& stop) {
+void ServeLine(SimLine& line, Model& model, std::mutex& mutex, const std::atomic<bool>& stop,
+               bool freeWhileReading = false) {
   constexpr uint64_t kStepMs = 5;
   while (!stop) {
     uint64_t now = SteadyMs();
     uint64_t wait = kStepMs;
     std::unique_lock lock(mutex);
     if (auto due = model.NextDue()) wait = std::clamp<uint64_t>(*due > now ? *due - now : 0, 1, kStepMs);
+    if (freeWhileReading) lock.unlock();
     std::string in = line.Read(static_cast<uint32_t>(wait));
+    if (freeWhileReading) lock.lock();
     now = SteadyMs();
     if (!in.empty()) model.Receive(in, now, line.Understood());
     std::string out = model.Due(now);

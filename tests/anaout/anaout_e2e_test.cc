@@ -8,6 +8,8 @@
 #include "tests/anaout/board_fixture.h"
 
 namespace anaout_test {
+
+using chanmgr_testing::Text;
 namespace {
 
 using boardtest::WaitUntil;

@@ -4,26 +4,18 @@
 // log and answered from a script, and, where a test needs a language or an application name, a
 // private variable manager.
 #pragma once
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "chanmgr/testing/private_instance.h"
 #include "platform/files.h"
 #include "platform/testing/temp_dir.h"
-
-extern char** environ;
+#include "platform/testing/tool_run.h"
 
 namespace cfgtools_test {
 
@@ -33,13 +25,7 @@ using plat::testing::ReadBytes;
 constexpr plat::FileTime kOld = 133000000000000000;  // 2022
 constexpr plat::FileTime kNew = 133500000000000000;  // 2024
 
-struct RunOptions {
-  std::vector<std::string> args;
-  const char* answers = nullptr;  // QR_UI_ANSWERS, unset when null
-  rlim_t fileSizeLimit = 0;       // RLIMIT_FSIZE (with SIGXFSZ ignored) when not 0
-  std::string terminal;           // a terminal for the standard output instead of a file
-  bool realWindows = false;       // FLTK on $DISPLAY instead of headless
-};
+using RunOptions = plat::testing::ToolRun;
 
 class CfgtoolsTest : public ::testing::Test {
  protected:
@@ -82,59 +68,13 @@ class CfgtoolsTest : public ::testing::Test {
 
   // Starts a program of the installation; its pid.
   pid_t Start(const std::string& program, const RunOptions& o = {}) {
-    std::vector<std::string> args = {Inst() + program};
-    args.insert(args.end(), o.args.begin(), o.args.end());
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string v = *e;
-      if (v.rfind("QR_UI", 0) != 0 && v.rfind("DISPLAY=", 0) != 0) env.push_back(v);
-    }
-    if (o.realWindows) {
-      env.push_back("QR_UI=fltk");
-      env.push_back(std::string("DISPLAY=") + (getenv("DISPLAY") ? getenv("DISPLAY") : ""));
-    } else {
-      env.push_back("QR_UI=headless");
-    }
-    env.push_back("QR_UI_LOG=" + LogFile());
-    if (o.answers) env.push_back(std::string("QR_UI_ANSWERS=") + o.answers);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    for (auto& e : env) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    std::string out = dir_ / "stdout.txt";
-    std::string cwd = dir_.path();
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (o.fileSizeLimit) {
-        rlimit r{o.fileSizeLimit, o.fileSizeLimit};
-        setrlimit(RLIMIT_FSIZE, &r);
-        signal(SIGXFSZ, SIG_IGN);
-      }
-      int fd = o.terminal.empty() ? open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
-                                  : open(o.terminal.c_str(), O_WRONLY | O_NOCTTY);
-      if (fd >= 0) dup2(fd, 1);
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    return pid;
+    RunOptions run = o;
+    run.ignoreFileSizeSignal = o.fileSizeLimit != 0;  // the programs see a failed write
+    return plat::testing::StartTool(Inst() + program, run, LogFile(), dir_ / "stdout.txt", dir_.path());
   }
 
   // The exit code (128 + signal; -1 after timeoutMs, the program killed).
-  static int Wait(pid_t pid, int timeoutMs = 60000) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-      if (std::chrono::steady_clock::now() > until) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  static int Wait(pid_t pid, int timeoutMs = 60000) { return plat::testing::WaitTool(pid, timeoutMs); }
 
   int Run(const std::string& program, const RunOptions& o = {}) { return Wait(Start(program, o)); }
 

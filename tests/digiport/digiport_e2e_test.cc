@@ -6,6 +6,8 @@
 #include "tests/anaout/board_fixture.h"
 
 namespace digiport_test {
+
+using chanmgr_testing::Value;
 namespace {
 
 using boardtest::WaitUntil;

@@ -12,12 +12,15 @@
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/loaded_module.h"
 #include "chanmgr/testing/private_instance.h"
+#include "chanmgr/testing/variables.h"
 #include "platform/process.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/wait.h"
 
 namespace drvtest {
 
+using chanmgr_testing::Text;
+using chanmgr_testing::Value;
 using plat::testing::kPatienceMs;
 using plat::testing::WaitUntil;
 
@@ -82,18 +85,6 @@ class DriverFixture : public ::testing::Test {
   }
 
   std::string Journal() const { return instance_.Journal(); }
-
-  float Value(const char* name, int* state = nullptr) {
-    float v = -1;
-    int r = GetV(SearchV(name), &v, 0);
-    if (state) *state = r;
-    return v;
-  }
-  std::string Text(const char* name) {
-    char buf[200] = {};
-    GetV(SearchV(name), buf, sizeof buf);
-    return buf;
-  }
 
   // Exit code of driver n once it ended within timeoutMs, else plat::kStillActive.
   int ExitCode(size_t n, uint32_t timeoutMs = kPatienceMs) {

@@ -13,6 +13,7 @@
 
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
+#include "chanmgr/testing/variables.h"
 #include "platform/process.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
@@ -26,6 +27,8 @@ constexpr int kStartMs = 20000;  // a driver and a client coming up on a loaded 
 const std::string kNakRaw = "13 0D 15 0D 11 0D";
 const std::string kAckRaw = "13 0D 06 0D 11 0D";
 
+using chanmgr_testing::Text;
+using chanmgr_testing::Value;
 using plat::testing::WaitUntil;
 
 struct Reply {
@@ -61,16 +64,6 @@ class Emul232Test : public ::testing::Test {
   }
   static void Set(const char* name, float value) {
     EXPECT_TRUE(SetV(SearchV(name), &value, true, 0, 0)) << name;
-  }
-  static float Value(const char* name) {
-    float v = -9999;
-    GetV(SearchV(name), &v, 0);
-    return v;
-  }
-  static std::string Text(const char* name) {
-    char t[200] = "?";
-    GetV(SearchV(name), t, sizeof t);
-    return t;
   }
 
   std::string Link() const { return dir_ / "emul.tty"; }

@@ -12,16 +12,18 @@
 #include <vector>
 
 #include "chanmgr/chanmgr.h"
-#include "chanmgr/testing/loaded_module.h"
 #include "chanmgr/testing/private_instance.h"
+#include "chanmgr/testing/variables.h"
 #include "platform/process.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/wait.h"
 #include "platform/thread_queue.h"
+#include "tests/drivercore/driver_processes.h"
 
 namespace gpibdrv_test {
 
+using chanmgr_testing::Text;
 using plat::testing::WaitUntil;
 
 // gpibsim with its input and output on pipes of the test.
@@ -67,9 +69,8 @@ class GpibdrvTest : public ::testing::Test {
     setenv("QR_GPIB", ("sim:" + Socket()).c_str(), 1);
     setenv("QR_UI", "headless", 1);
   }
-  void TearDown() override {
-    for (auto& p : drivers_) p.Kill();
-  }
+
+  void TearDown() override { drivers_.KillAll(); }
 
   std::string Socket() const { return dir_ / "bus"; }
   std::string DriversFolder() const { return instance_.Folder() + "/drivers"; }
@@ -84,17 +85,8 @@ class GpibdrvTest : public ::testing::Test {
     return *sim_;
   }
 
-  size_t Start() {
-    drivers_.push_back(plat::StartProcess("\"" QR_BIN_DIR "/Gpibdrv\""));
-    EXPECT_TRUE(drivers_.back().Valid());
-    return drivers_.size() - 1;
-  }
-
-  // The module id of driver n once it is loaded, or -1.
-  int LoadedModule(size_t n, int timeoutMs = 15000) {
-    return chanmgr_testing::LoadedModule(
-        drivers_[n].Pid(), [&] { return drivers_[n].StillRunning(); }, timeoutMs);
-  }
+  size_t Start() { return drivers_.Start(QR_BIN_DIR "/Gpibdrv"); }
+  int LoadedModule(size_t n, int timeoutMs = 15000) { return drivers_.LoadedModule(n, timeoutMs); }
 
   // A driver running with its board online on the simulator's bus.
   void StartOnline(const std::string& status = "online pad=4 tmo=11 eot=1 eos=0x0000") {
@@ -104,17 +96,8 @@ class GpibdrvTest : public ::testing::Test {
     ASSERT_TRUE(sim_->WaitStatus(status)) << sim_->Command("status");
   }
 
-  int ExitCode(size_t n, uint32_t timeoutMs = 15000) {
-    drivers_[n].Wait(timeoutMs);
-    return drivers_[n].ExitCode();
-  }
+  int ExitCode(size_t n, uint32_t timeoutMs = 15000) { return drivers_.ExitCode(n, timeoutMs); }
 
-  static std::string Text(const std::string& name, int* state = nullptr) {
-    char text[200] = {};
-    int r = GetV(SearchV(name.c_str()), text, sizeof text);
-    if (state) *state = r;
-    return text;
-  }
   static bool Shows(const std::string& name, const std::string& text) { return Text(name) == text; }
   static void SetText(const std::string& name, const std::string& text) {
     ASSERT_TRUE(SetV(SearchV(name.c_str()), text.c_str(), true, 0, 0));
@@ -131,7 +114,7 @@ class GpibdrvTest : public ::testing::Test {
   chanmgr_testing::PrivateInstance instance_;
   plat::testing::TempDir dir_;
   std::unique_ptr<GpibSim> sim_;
-  std::vector<plat::Process> drivers_;
+  drvtest::DriverProcesses drivers_;
   int module_ = -1;
 };
 

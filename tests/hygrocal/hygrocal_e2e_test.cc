@@ -1,8 +1,6 @@
 // Hygrocal against the simulated reference transmitter on a pseudo-terminal mapped to COM1.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "tests/hygrocal/reference_fixture.h"
 
 namespace reference_test {
@@ -89,7 +87,7 @@ TEST_F(HygrocalTest, SixSilentSeriesReportTheFailureAndARisingEdgeRestarts) {
   mute.muteMeasurements = true;
   com1.SetFaults(mute);
 
-  ASSERT_TRUE(WaitUntil([] { return TextOf("Defaut") == kFailure; }, kLongMs));
+  ASSERT_TRUE(WaitUntil([] { return chanmgr_testing::Text("Defaut") == kFailure; }, kLongMs));
   EXPECT_TRUE(InJournal(kFailure));
   EXPECT_EQ(com1.Count("S"), 6);  // the first set-up and one after each of five series
   EXPECT_TRUE(Shows("Humid_V", 45.3f, 1));
@@ -112,7 +110,7 @@ TEST_F(HygrocalTest, AReferenceThatNeverAnswersIsReportedToo) {
   plat::testing::PtyLine& com1 = EmptyLine(1);
   size_t d = StartDriver("");
   ASSERT_GE(LoadedModule(d), 0);
-  EXPECT_TRUE(WaitUntil([] { return TextOf("Defaut") == kFailure; }, kLongMs));
+  EXPECT_TRUE(WaitUntil([] { return chanmgr_testing::Text("Defaut") == kFailure; }, kLongMs));
   std::string sent = com1.ReadAvailable();
   size_t setUps = 0;
   for (size_t at = 0; (at = sent.find("S\rSERI H\r", at)) != std::string::npos; ++at) ++setUps;
@@ -124,7 +122,7 @@ TEST_F(HygrocalTest, APortThatDoesNotOpenIsReportedAtOnce) {
   Text("Defaut");
   size_t d = StartDriver("");  // COM1 maps to nothing
   ASSERT_GE(LoadedModule(d), 0);
-  EXPECT_TRUE(WaitUntil([] { return TextOf("Defaut") == kFailure; }, 10000));
+  EXPECT_TRUE(WaitUntil([] { return chanmgr_testing::Text("Defaut") == kFailure; }, 10000));
   EXPECT_TRUE(Shows("Temper_V", 0.0f, 1));
   EXPECT_TRUE(drivers_[d].StillRunning());
 }
@@ -147,26 +145,13 @@ TEST_F(HygrocalTest, SplitAnswersAreLostButTheNextWholeOneCounts) {
   EXPECT_TRUE(WaitUntil([] { return Shows("Humid_V", 50.0f, 1); }, 5000));
 }
 
-TEST_F(HygrocalTest, ShowsItsInformationWindowAndQuitsWhenTold) {
-  EmptyLine(1);
-  size_t d = StartDriver("");
-  int module = LoadedModule(d);
-  ASSERT_GE(module, 0);
-  ASSERT_TRUE(PostModuleMessage(module, kMsgShow));
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        return plat::testing::ReadBytes(WindowLog()).find("window\tPilot Informations") != std::string::npos;
-      },
-      5000));
-  ASSERT_TRUE(PostModuleMessage(module, kMsgQuit));
-  EXPECT_EQ(ExitCode(d), 0);
-}
+TEST_F(HygrocalTest, ShowsItsInformationWindowAndQuitsWhenTold) { ShowsItsWindowAndQuitsWhenTold(); }
 
 TEST_F(HygrocalTest, TheSimulatorProgramFeedsTheDriverAsAUserRunsThem) {
   std::string link = Link(1);
   plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/hygrosim\" --reference --link \"" + link +
                                          "\" --temperature -20 --humidity 30 --seconds 120");
-  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000));
+  ASSERT_TRUE(plat::testing::WaitForFile(link, sim, 10000));
   MapCom(1);
   size_t d = StartDriver("");
   ASSERT_GE(LoadedModule(d), 0);

@@ -8,6 +8,9 @@
 
 namespace reference_test {
 
+using chanmgr_testing::Shows;
+using chanmgr_testing::Value;
+
 using hygrolog_test::WaitUntil;
 using hygrolog_test::Writes;
 
@@ -17,11 +20,7 @@ class ReferenceTest : public hygrolog_test::HygrologTest {
       : HygrologTest(cyclePeriodMs), program_(program) {}
 
   size_t StartDriver(const std::string& parameter) {
-    std::string cmd = std::string("\"" QR_BIN_DIR "/") + program_ + "\"";
-    if (!parameter.empty()) cmd += " \"" + parameter + "\"";
-    drivers_.push_back(plat::StartProcess(cmd));
-    EXPECT_TRUE(drivers_.back().Valid());
-    return drivers_.size() - 1;
+    return drivers_.Start(std::string(QR_BIN_DIR "/") + program_, parameter);
   }
 
   // A variable of the calibration program (the test process creates and holds it).
@@ -32,10 +31,16 @@ class ReferenceTest : public hygrolog_test::HygrologTest {
     SetV(id, &value, true, 0, 0);
   }
   static void Text(const char* name) { ASSERT_GE(CreateV(name, kTypeText, false), 0) << name; }
-  static std::string TextOf(const char* name) {
-    char text[200] = "";
-    GetV(SearchV(name), text, sizeof text);
-    return text;
+  // The driver, started on an empty line, shows its information window and ends when told.
+  void ShowsItsWindowAndQuitsWhenTold() {
+    EmptyLine(1);
+    size_t d = StartDriver("");
+    int module = LoadedModule(d);
+    ASSERT_GE(module, 0);
+    ASSERT_TRUE(PostModuleMessage(module, kMsgShow));
+    EXPECT_TRUE(WindowShows("Pilot Informations"));
+    ASSERT_TRUE(PostModuleMessage(module, kMsgQuit));
+    EXPECT_EQ(ExitCode(d), 0);
   }
   bool InJournal(const std::string& text) const { return Journal().find(text) != std::string::npos; }
 

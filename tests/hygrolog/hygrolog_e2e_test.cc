@@ -237,11 +237,7 @@ TEST_F(HygrologTest, SecondInstanceOwnsSuffixedVariablesShowsItsWindowAndQuits) 
   EXPECT_STREQ(parameter, "COM2:48,E,7,1");
 
   ASSERT_TRUE(PostModuleMessage(firstModule, kMsgShow));
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        return plat::testing::ReadBytes(WindowLog()).find("window\tPilot Informations") != std::string::npos;
-      },
-      5000));
+  EXPECT_TRUE(WindowShows("Pilot Informations"));
 
   ASSERT_TRUE(PostModuleMessage(secondModule, kMsgQuit));
   EXPECT_EQ(ExitCode(second), 0);

@@ -10,17 +10,20 @@
 #include <vector>
 
 #include "chanmgr/chanmgr.h"
-#include "chanmgr/testing/loaded_module.h"
 #include "chanmgr/testing/private_instance.h"
+#include "chanmgr/testing/variables.h"
 #include "platform/process.h"
 #include "platform/testing/pty_line.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/wait.h"
 #include "platform/thread_queue.h"
 #include "sim/transmitter/transmitter_sim.h"
+#include "tests/drivercore/driver_processes.h"
 
 namespace hygrolog_test {
 
+using chanmgr_testing::Shows;
+using chanmgr_testing::Value;
 using plat::testing::WaitUntil;
 
 inline chanmgr_testing::InstanceOptions Cycles(int periodMs) {
@@ -50,11 +53,16 @@ class HygrologTest : public ::testing::Test {
     setenv("QR_UI", "headless", 1);
     setenv("QR_UI_LOG", WindowLog().c_str(), 1);
   }
-  void TearDown() override {
-    for (auto& p : drivers_) p.Kill();
-  }
+
+  void TearDown() override { drivers_.KillAll(); }
 
   std::string WindowLog() const { return dir_ / "windows.log"; }
+  // Whether the window titled title shows within 5 s.
+  bool WindowShows(const std::string& title) const {
+    return WaitUntil(
+        [&] { return plat::testing::ReadBytes(WindowLog()).find("window\t" + title) != std::string::npos; },
+        5000);
+  }
   std::string Link(int n) const { return dir_ / ("com" + std::to_string(n)); }
   void MapCom(int n) { setenv(("QR_COM" + std::to_string(n)).c_str(), Link(n).c_str(), 1); }
 
@@ -73,37 +81,9 @@ class HygrologTest : public ::testing::Test {
     return *lines_.back();
   }
 
-  size_t Start(const std::string& parameter) {
-    std::string cmd = "\"" QR_BIN_DIR "/Hygrolog\"";
-    if (!parameter.empty()) cmd += " \"" + parameter + "\"";
-    drivers_.push_back(plat::StartProcess(cmd));
-    EXPECT_TRUE(drivers_.back().Valid());
-    return drivers_.size() - 1;
-  }
-
-  // The module id of driver n once it is loaded, or -1.
-  int LoadedModule(size_t n, int timeoutMs = 10000) {
-    return chanmgr_testing::LoadedModule(
-        drivers_[n].Pid(), [&] { return drivers_[n].StillRunning(); }, timeoutMs);
-  }
-
-  int ExitCode(size_t n, uint32_t timeoutMs = 10000) {
-    drivers_[n].Wait(timeoutMs);
-    return drivers_[n].ExitCode();
-  }
-
-  // The value and GetV result (1 valid, 2 in error, 0 no such variable).
-  static float Value(const std::string& name, int* state = nullptr) {
-    float v = -1;
-    int r = GetV(SearchV(name.c_str()), &v, 0);
-    if (state) *state = r;
-    return v;
-  }
-  static bool Shows(const std::string& name, float value, int state) {
-    int s = 0;
-    float v = Value(name, &s);
-    return s == state && v == value;
-  }
+  size_t Start(const std::string& parameter) { return drivers_.Start(QR_BIN_DIR "/Hygrolog", parameter); }
+  int LoadedModule(size_t n, int timeoutMs = 10000) { return drivers_.LoadedModule(n, timeoutMs); }
+  int ExitCode(size_t n, uint32_t timeoutMs = 10000) { return drivers_.ExitCode(n, timeoutMs); }
 
   std::string Journal() const { return instance_.Journal(); }
 
@@ -111,7 +91,7 @@ class HygrologTest : public ::testing::Test {
   plat::testing::TempDir dir_;
   std::vector<std::unique_ptr<sim::TransmitterSim>> sims_;
   std::vector<std::unique_ptr<plat::testing::PtyLine>> lines_;
-  std::vector<plat::Process> drivers_;
+  drvtest::DriverProcesses drivers_;
 };
 
 // Writes of variables to the calling thread, one per SetV: each cycle writes each channel once.

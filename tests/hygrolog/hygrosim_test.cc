@@ -4,13 +4,11 @@
 #include <stdlib.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "platform/comm_dcb.h"
 #include "platform/process.h"
-#include "platform/serial_port.h"
 #include "platform/testing/temp_dir.h"
+#include "sim/transmitter/sim_com_port.h"
 #include "tests/hygrolog/hygrolog_fixture.h"
 
 namespace hygrolog_test {
@@ -18,24 +16,11 @@ namespace {
 
 // One measurement asked of the transmitter on COM1 at 4800,E,7,1, its text up to the CR.
 std::string AskOneMeasurement() {
-  plat::SerialPort port = plat::SerialPort::Open("COM1");
-  plat::Dcb dcb;
-  plat::CommTimeouts atOnce;
-  atOnce.readIntervalTimeout = plat::MAXDWORD;
-  if (!port.Valid() || !port.GetCommState(&dcb) || !plat::BuildCommDCB("48,E,7,1", &dcb) ||
-      !port.SetCommState(dcb) || !port.SetCommTimeouts(atOnce))
-    return "(no port)";
-  uint32_t done = 0;
-  port.WriteFile("SEND\r", 5, &done);
+  sim::SimComPort port(1, "48,E,7,1");
+  if (!port.Ok()) return "(no port)";
+  port.Write("SEND\r");
   std::string answer;
-  WaitUntil(
-      [&] {
-        char bytes[64];
-        uint32_t got = 0;
-        if (port.ReadFile(bytes, sizeof bytes, &got)) answer.append(bytes, got);
-        return answer.find('\r') != std::string::npos;
-      },
-      10000);
+  WaitUntil([&] { return (answer += port.Read(1)).find('\r') != std::string::npos; }, 10000);
   return answer;
 }
 
@@ -45,8 +30,7 @@ TEST(HygrosimProgram, DriftsAroundANegativeTemperatureAsAsked) {
   plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/hygrosim\" --link \"" + link +
                                          "\" --temperature -20 --humidity 30 --seconds 60");
   ASSERT_TRUE(sim.Valid());
-  bool ready = WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000);
-  ASSERT_TRUE(ready && sim.StillRunning()) << "exit code " << sim.ExitCode();
+  ASSERT_TRUE(plat::testing::WaitForFile(link, sim, 10000)) << "exit code " << sim.ExitCode();
   setenv("QR_COM1", link.c_str(), 1);
 
   std::string answer = AskOneMeasurement();

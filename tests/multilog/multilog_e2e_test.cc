@@ -13,6 +13,9 @@
 #include "tests/drivercore/driver_fixture.h"
 
 namespace multilog_test {
+
+using chanmgr_testing::Text;
+using chanmgr_testing::Value;
 namespace {
 
 using drvtest::WaitUntil;

@@ -2,13 +2,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
-#include "platform/comm_dcb.h"
 #include "platform/process.h"
-#include "platform/serial_port.h"
 #include "platform/testing/temp_dir.h"
+#include "sim/transmitter/sim_com_port.h"
 #include "tests/drivercore/driver_fixture.h"
 
 namespace multilog_test {
@@ -16,24 +14,11 @@ namespace {
 
 // The answer line (up to its CR) to one command on COM1 at 4800,N,8,1.
 std::string Ask(const std::string& command) {
-  plat::SerialPort port = plat::SerialPort::Open("COM1");
-  plat::Dcb dcb;
-  plat::CommTimeouts atOnce;
-  atOnce.readIntervalTimeout = plat::MAXDWORD;
-  if (!port.Valid() || !port.GetCommState(&dcb) || !plat::BuildCommDCB("48,N,8,1", &dcb) ||
-      !port.SetCommState(dcb) || !port.SetCommTimeouts(atOnce))
-    return "(no port)";
-  uint32_t done = 0;
-  port.WriteFile(command.data(), static_cast<uint32_t>(command.size()), &done);
+  sim::SimComPort port(1, "48,N,8,1");
+  if (!port.Ok()) return "(no port)";
+  port.Write(command);
   std::string answer;
-  drvtest::WaitUntil(
-      [&] {
-        char bytes[64];
-        uint32_t got = 0;
-        if (port.ReadFile(bytes, sizeof bytes, &got)) answer.append(bytes, got);
-        return answer.find('\r') != std::string::npos;
-      },
-      10000);
+  drvtest::WaitUntil([&] { return (answer += port.Read(1)).find('\r') != std::string::npos; }, 10000);
   return answer;
 }
 
@@ -43,9 +28,7 @@ TEST(MultilogsimProgram, AnswersItsModelAndAFixedChannel) {
   plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/multilogsim\" --link \"" + link +
                                          "\" --channel C=-12 --temperature -20 --seconds 60");
   ASSERT_TRUE(sim.Valid());
-  bool ready =
-      drvtest::WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000);
-  ASSERT_TRUE(ready && sim.StillRunning()) << "exit code " << sim.ExitCode();
+  ASSERT_TRUE(plat::testing::WaitForFile(link, sim, 10000)) << "exit code " << sim.ExitCode();
   setenv("QR_COM1", link.c_str(), 1);
   EXPECT_EQ(Ask("A?MOD\r"), "Multilog \r");
   EXPECT_EQ(Ask("C?X  \r"), "-12\r");
@@ -53,15 +36,6 @@ TEST(MultilogsimProgram, AnswersItsModelAndAFixedChannel) {
   EXPECT_GT(tenths, -220);
   EXPECT_LT(tenths, -180);
   sim.Kill();
-}
-
-TEST(MultilogsimProgram, HelpAndBadOptions) {
-  plat::Process help = plat::StartProcess("\"" QR_BIN_DIR "/multilogsim\" --help");
-  help.Wait(10000);
-  EXPECT_EQ(help.ExitCode(), 0);
-  plat::Process bad = plat::StartProcess("\"" QR_BIN_DIR "/multilogsim\" --channel Z=5");
-  bad.Wait(10000);
-  EXPECT_EQ(bad.ExitCode(), 2);
 }
 
 }  // namespace

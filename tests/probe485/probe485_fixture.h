@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "chanmgr/chanmgr.h"
-#include "chanmgr/testing/loaded_module.h"
 #include "chanmgr/testing/private_instance.h"
+#include "chanmgr/testing/variables.h"
 #include "drivers/probe485/probe_config.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/wait.h"
 #include "sim/probebus/probe_bus_sim.h"
+#include "tests/drivercore/driver_processes.h"
 
 namespace probe485_test {
 
@@ -42,17 +43,10 @@ inline sim::BusProbe FixedProbe(int address, sim::AnswerFormat format = sim::Ans
   return p;
 }
 
-// The value and GetV result (1 valid, 2 in error, 0 no such variable).
-inline float Value(const std::string& name, int* state = nullptr) {
-  float v = -1;
-  int r = GetV(SearchV(name.c_str()), &v, 0);
-  if (state) *state = r;
-  return v;
-}
+using chanmgr_testing::Value;
+// The probes' values go through text: within a rounding of the float.
 inline bool Shows(const std::string& name, float value, int state) {
-  int s = 0;
-  float v = Value(name, &s);
-  return s == state && std::fabs(v - value) < 1e-4f;
+  return chanmgr_testing::Shows(name, value, state, 1e-4f);
 }
 inline bool InError(const std::string& name) {
   int s = 0;
@@ -71,9 +65,8 @@ class Probe485Test : public ::testing::Test {
     setenv("QR_UI_LOG", WindowLog().c_str(), 1);
     std::filesystem::create_directories(DriverFolder());
   }
-  void TearDown() override {
-    for (auto& p : drivers_) p.Kill();
-  }
+
+  void TearDown() override { drivers_.KillAll(); }
 
   std::string DriverFolder() const { return instance_.Folder() + "/drivers"; }
   std::string ConfigPath() const { return DriverFolder() + "/" + probe485::kConfigFileName; }
@@ -92,28 +85,15 @@ class Probe485Test : public ::testing::Test {
     return bus;
   }
 
-  size_t Start() {
-    drivers_.push_back(plat::StartProcess("\"" QR_BIN_DIR "/Probe485\""));
-    EXPECT_TRUE(drivers_.back().Valid());
-    return drivers_.size() - 1;
-  }
-
-  // The module id of driver n once it is loaded, or -1.
-  int LoadedModule(size_t n, int timeoutMs = 10000) {
-    return chanmgr_testing::LoadedModule(
-        drivers_[n].Pid(), [&] { return drivers_[n].StillRunning(); }, timeoutMs);
-  }
-
-  int ExitCode(size_t n, uint32_t timeoutMs = 10000) {
-    drivers_[n].Wait(timeoutMs);
-    return drivers_[n].ExitCode();
-  }
+  size_t Start() { return drivers_.Start(QR_BIN_DIR "/Probe485"); }
+  int LoadedModule(size_t n, int timeoutMs = 10000) { return drivers_.LoadedModule(n, timeoutMs); }
+  int ExitCode(size_t n, uint32_t timeoutMs = 10000) { return drivers_.ExitCode(n, timeoutMs); }
 
   std::string Journal() const { return instance_.Journal(); }
 
   chanmgr_testing::PrivateInstance instance_;
   plat::testing::TempDir dir_;
-  std::vector<plat::Process> drivers_;
+  drvtest::DriverProcesses drivers_;
 };
 
 }  // namespace probe485_test

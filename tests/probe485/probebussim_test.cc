@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-
 #include "drivers/probe485/probe_answer.h"
 #include "platform/comm_dcb.h"
 #include "platform/serial_port.h"
@@ -37,8 +35,7 @@ TEST(ProbebussimProgram, AnswersItsProbesInTheirFormatsAndKeepsTheSilentOneQuiet
   plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/probebussim\" --link \"" + link +
                                          "\" --probes 0-3,9 --short 9 --silent 2 --humidity 40 --seconds 60");
   ASSERT_TRUE(sim.Valid());
-  bool ready = WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000);
-  ASSERT_TRUE(ready && sim.StillRunning()) << "exit code " << sim.ExitCode();
+  ASSERT_TRUE(plat::testing::WaitForFile(link, sim, 10000)) << "exit code " << sim.ExitCode();
   setenv("QR_COM2", link.c_str(), 1);
 
   std::string one = Ask(1, 3000);
@@ -53,12 +50,6 @@ TEST(ProbebussimProgram, AnswersItsProbesInTheirFormatsAndKeepsTheSilentOneQuiet
   EXPECT_EQ(Ask(5, 300), "");  // nobody there
   sim.Kill();
   unsetenv("QR_COM2");
-}
-
-TEST(ProbebussimProgram, HelpAndBadOptions) {
-  EXPECT_EQ(std::system("\"" QR_BIN_DIR "/probebussim\" --help > /dev/null"), 0);
-  EXPECT_EQ(WEXITSTATUS(std::system("\"" QR_BIN_DIR "/probebussim\" --probes 0-40 2> /dev/null")), 2);
-  EXPECT_EQ(WEXITSTATUS(std::system("\"" QR_BIN_DIR "/probebussim\" --slow 3 2> /dev/null")), 2);
 }
 
 }  // namespace

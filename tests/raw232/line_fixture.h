@@ -10,16 +10,19 @@
 #include <vector>
 
 #include "chanmgr/chanmgr.h"
-#include "chanmgr/testing/loaded_module.h"
 #include "chanmgr/testing/private_instance.h"
+#include "chanmgr/testing/variables.h"
 #include "platform/process.h"
 #include "platform/testing/pty_line.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/wait.h"
 #include "sim/line/line_sim.h"
+#include "tests/drivercore/driver_processes.h"
 
 namespace line_test {
 
+using chanmgr_testing::Text;
+using chanmgr_testing::Value;
 using plat::testing::WaitUntil;
 
 inline chanmgr_testing::InstanceOptions Cycles(int periodMs) {
@@ -41,9 +44,8 @@ class LineTest : public ::testing::Test {
     setenv("QR_UI_LOG", (dir_ / "windows.log").c_str(), 1);
     std::filesystem::create_directories(DriverFolder());
   }
-  void TearDown() override {
-    for (auto& p : drivers_) p.Kill();
-  }
+
+  void TearDown() override { drivers_.KillAll(); }
 
   std::string DriverFolder() const { return GetPath(7); }
   std::string Link(int n) const { return dir_ / ("com" + std::to_string(n)); }
@@ -79,38 +81,13 @@ class LineTest : public ::testing::Test {
   }
 
   size_t Start(const std::string& program, const std::string& parameter = "") {
-    std::string cmd = "\"" QR_BIN_DIR "/" + program + "\"";
-    if (!parameter.empty()) cmd += " \"" + parameter + "\"";
-    drivers_.push_back(plat::StartProcess(cmd));
-    EXPECT_TRUE(drivers_.back().Valid());
-    return drivers_.size() - 1;
+    return drivers_.Start(QR_BIN_DIR "/" + program, parameter);
   }
+  int LoadedModule(size_t n, int timeoutMs = 10000) { return drivers_.LoadedModule(n, timeoutMs); }
+  int ExitCode(size_t n, uint32_t timeoutMs = 10000) { return drivers_.ExitCode(n, timeoutMs); }
 
-  // The module id of driver n once it is loaded, or -1.
-  int LoadedModule(size_t n, int timeoutMs = 10000) {
-    return chanmgr_testing::LoadedModule(
-        drivers_[n].Pid(), [&] { return drivers_[n].StillRunning(); }, timeoutMs);
-  }
-
-  int ExitCode(size_t n, uint32_t timeoutMs = 10000) {
-    drivers_[n].Wait(timeoutMs);
-    return drivers_[n].ExitCode();
-  }
-
-  static std::string Text(const std::string& name) {
-    char text[200] = {};
-    GetV(SearchV(name.c_str()), text, sizeof text);
-    return text;
-  }
   static bool SetText(const std::string& name, const std::string& text) {
     return SetV(SearchV(name.c_str()), text.c_str(), true, 0, 0);
-  }
-  // The value and GetV result (1 valid, 2 in error, 0 no such variable).
-  static float Value(const std::string& name, int* state = nullptr) {
-    float v = -1;
-    int r = GetV(SearchV(name.c_str()), &v, 0);
-    if (state) *state = r;
-    return v;
   }
   static int State(const std::string& name) {
     int s = 0;
@@ -124,7 +101,7 @@ class LineTest : public ::testing::Test {
   plat::testing::TempDir dir_;
   std::vector<std::unique_ptr<plat::testing::PtyLine>> ptys_;
   std::vector<std::unique_ptr<sim::LineSim>> sims_;
-  std::vector<plat::Process> drivers_;
+  drvtest::DriverProcesses drivers_;
 };
 
 }  // namespace line_test

@@ -78,8 +78,9 @@ class Site : public ::testing::Test {
   void StartSupervisor(const std::vector<std::string>& env = {}) {
     supervisor_ = super_->Start("Raredurodav", {}, false, "", env);
   }
-  // Waits until the supervision PC reads value in name.
-  bool Sees(const std::string& name, const std::string& value, int ms = 10000) {
+  // Waits until the supervision PC reads value in name. The default outlasts one scan period
+  // (20 s): on a loaded machine the first scan's log-on may miss, and the next one connects.
+  bool Sees(const std::string& name, const std::string& value, int ms = 30000) {
     return WaitUntil([&] { return super_->Agent("get " + name) == value; }, ms);
   }
   // The supervisor's process id (the one started with this supervision PC's settings).

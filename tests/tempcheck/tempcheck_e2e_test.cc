@@ -1,8 +1,6 @@
 // Tempcheck against the simulated multi-sensor reference on pseudo-terminals mapped to COM ports.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "sim/tempcheck/tempcheck_sim.h"
 #include "tests/hygrocal/reference_fixture.h"
 
@@ -160,7 +158,7 @@ TEST_F(TempcheckFailureTest, SilenceIsReportedAndOnlyZeroThenRunningRestarts) {
   silent.silent = true;
   com1.SetFaults(silent);
 
-  ASSERT_TRUE(WaitUntil([] { return TextOf("Commentaires") == kFailure; }, 120000));
+  ASSERT_TRUE(WaitUntil([] { return chanmgr_testing::Text("Commentaires") == kFailure; }, 120000));
   EXPECT_TRUE(Shows("Calibration", 0.0f, 1));
   EXPECT_TRUE(InJournal(kFailure));
   EXPECT_TRUE(Shows("Temper_V", 23.4f, 1));
@@ -187,7 +185,7 @@ TEST_F(TempcheckFailureTest, ACalibrationNotRunningIsNotToldAndOneStartedLaterRe
   size_t d = StartDriver("");
   ASSERT_GE(LoadedModule(d), 0);
   ASSERT_TRUE(WaitUntil([&] { return InJournal(kFailure); }, 120000));
-  EXPECT_EQ(TextOf("Commentaires"), "");
+  EXPECT_EQ(chanmgr_testing::Text("Commentaires"), "");
 
   com1.SetFaults(Means());
   Numeric("Marche_Arret", 0.0f);  // the calibration program comes after the driver
@@ -196,26 +194,13 @@ TEST_F(TempcheckFailureTest, ACalibrationNotRunningIsNotToldAndOneStartedLaterRe
   EXPECT_TRUE(WaitUntil([] { return Shows("Temper_V", 23.4f, 1); }, 15000));
 }
 
-TEST_F(TempcheckTest, ShowsItsInformationWindowAndQuitsWhenTold) {
-  EmptyLine(1);
-  size_t d = StartDriver("");
-  int module = LoadedModule(d);
-  ASSERT_GE(module, 0);
-  ASSERT_TRUE(PostModuleMessage(module, kMsgShow));
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        return plat::testing::ReadBytes(WindowLog()).find("window\tPilot Informations") != std::string::npos;
-      },
-      5000));
-  ASSERT_TRUE(PostModuleMessage(module, kMsgQuit));
-  EXPECT_EQ(ExitCode(d), 0);
-}
+TEST_F(TempcheckTest, ShowsItsInformationWindowAndQuitsWhenTold) { ShowsItsWindowAndQuitsWhenTold(); }
 
 TEST_F(TempcheckTest, TheSimulatorProgramFeedsTheDriverAsAUserRunsThem) {
   std::string link = Link(1);
   plat::Process sim = plat::StartProcess("\"" QR_BIN_DIR "/tempchecksim\" --link \"" + link +
                                          "\" --temperature -20 --sensors 9 --seconds 120");
-  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(link) || !sim.StillRunning(); }, 10000));
+  ASSERT_TRUE(plat::testing::WaitForFile(link, sim, 10000));
   MapCom(1);
   size_t d = StartDriver("");
   ASSERT_GE(LoadedModule(d), 0);

@@ -2,12 +2,8 @@
 // a copy of the program in a folder of the test's own (so that "beside the program" is the
 // test's), headless windows written to a log and answered from a script.
 #pragma once
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,9 +14,8 @@
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/testing/tool_run.h"
 #include "platform/testing/wait.h"
-
-extern char** environ;
 
 namespace tunereg_test {
 
@@ -37,13 +32,7 @@ inline const char kRegulPlaced[] =
     "; boiler\r\n[ACTION]\r\ncka_min=3.0\r\ncka_max=6.0\r\nckd=0.2\r\n[APPROCHE]\r\ncka_Approche=4.5\r\n"
     "[AUTRES]\r\nTReg_min=20.0\r\nTReg_max=40.0\r\n";
 
-struct RunOptions {
-  std::vector<std::string> args;
-  const char* answers = nullptr;  // QR_UI_ANSWERS, unset when null
-  rlim_t fileSizeLimit = 0;       // RLIMIT_FSIZE when not 0
-  bool ignoreFileSizeSignal = false;
-  bool realWindows = false;  // FLTK on $DISPLAY instead of headless
-};
+using RunOptions = plat::testing::ToolRun;
 
 class TuneregTest : public ::testing::Test {
  protected:
@@ -63,52 +52,10 @@ class TuneregTest : public ::testing::Test {
 
   // Starts the program; its pid.
   pid_t Start(const RunOptions& o) {
-    std::vector<std::string> args = {Program()};
-    args.insert(args.end(), o.args.begin(), o.args.end());
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string v = *e;
-      if (v.rfind("QR_UI", 0) != 0 && v.rfind("DISPLAY=", 0) != 0) env.push_back(v);
-    }
-    if (o.realWindows) {
-      env.push_back("QR_UI=fltk");
-      env.push_back(std::string("DISPLAY=") + (getenv("DISPLAY") ? getenv("DISPLAY") : ""));
-    } else {
-      env.push_back("QR_UI=headless");
-    }
-    env.push_back("QR_UI_LOG=" + LogFile());
-    if (o.answers) env.push_back(std::string("QR_UI_ANSWERS=") + o.answers);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    for (auto& e : env) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    std::string out = dir_ / "stdout.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (o.fileSizeLimit) {
-        rlimit r{o.fileSizeLimit, o.fileSizeLimit};
-        setrlimit(RLIMIT_FSIZE, &r);
-      }
-      signal(SIGXFSZ, o.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
-      int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (fd >= 0) dup2(fd, 1);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    return pid;
+    return plat::testing::StartTool(Program(), o, LogFile(), dir_ / "stdout.txt");
   }
-
   // The exit code (128 + signal for a signal); -1 (and the program killed) after timeoutMs.
-  static int Wait(pid_t pid, int timeoutMs = 60000) {
-    int status = 0;
-    if (!plat::testing::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs)) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  static int Wait(pid_t pid, int timeoutMs = 60000) { return plat::testing::WaitTool(pid, timeoutMs); }
 
   int Run(const RunOptions& o) { return Wait(Start(o)); }
 

@@ -3,10 +3,9 @@
 
 #include <utility>
 
-#include "platform/clock.h"
 #include "platform/comm_dcb.h"
-#include "platform/serial_port.h"
 #include "platform/testing/pty_line.h"
+#include "sim/transmitter/sim_com_port.h"
 #include "sim/transmitter/transmitter_sim.h"
 
 namespace sim {
@@ -48,33 +47,14 @@ class PtySimLine : public SimLine {
 
 class PortSimLine : public SimLine {
  public:
-  PortSimLine(int n, const std::string& settings) {
-    plat::SerialPort port = plat::SerialPort::Open("\\\\.\\COM" + std::to_string(n));
-    plat::Dcb dcb;
-    plat::CommTimeouts atOnce;
-    atOnce.readIntervalTimeout = plat::MAXDWORD;
-    if (port.Valid() && port.GetCommState(&dcb) && plat::BuildCommDCB(settings, &dcb) &&
-        port.SetCommState(dcb) && port.SetCommTimeouts(atOnce))
-      port_ = std::move(port);
-  }
-  bool Ok() const override { return port_.Valid(); }
-  std::string Read(uint32_t waitMs) override {
-    char bytes[256];
-    uint32_t got = 0;
-    if (!port_.ReadFile(bytes, sizeof bytes, &got) || got == 0) {
-      plat::Sleep(waitMs);
-      return {};
-    }
-    return std::string(bytes, got);
-  }
-  bool Write(std::string_view bytes) override {
-    uint32_t done = 0;
-    return port_.WriteFile(bytes.data(), static_cast<uint32_t>(bytes.size()), &done);
-  }
+  PortSimLine(int n, const std::string& settings) : port_(n, settings) {}
+  bool Ok() const override { return port_.Ok(); }
+  std::string Read(uint32_t waitMs) override { return port_.Read(waitMs); }
+  bool Write(std::string_view bytes) override { return port_.Write(bytes); }
   bool Understood() override { return true; }  // both ends were set by their users
 
  private:
-  plat::SerialPort port_;
+  SimComPort port_;
 };
 
 }  // namespace
