@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chanmgr/testing/private_instance.h"
+#include "chanmgr/testing/variables.h"
 #include "gateway/testing/fake_link.h"
 #include "platform/clock.h"
 #include "platform/testing/temp_dir.h"
@@ -18,6 +19,8 @@
 
 namespace supervisor::testing {
 
+using chanmgr_testing::Text;
+using chanmgr_testing::Value;
 using gateway_testing::FakeServer;
 using gateway_testing::Record;
 
@@ -63,16 +66,6 @@ class SupervisorFixture : public ::testing::Test {
   }
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) sv_->PollTick();
-  }
-  static float Value(const std::string& name) {
-    float v = -1;
-    GetV(SearchV(name.c_str()), &v, 0);
-    return v;
-  }
-  static std::string Text(const std::string& name) {
-    char t[180] = "";
-    GetV(SearchV(name.c_str()), t, sizeof t);
-    return t;
   }
   static int State(const std::string& name) {
     VarInfo info{};

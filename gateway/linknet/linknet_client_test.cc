@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chanmgr/testing/private_instance.h"
+#include "chanmgr/testing/variables.h"
 #include "gateway/linknet/linknet.h"
 #include "gateway/protocol.h"
 #include "gateway/testing/fake_link.h"
@@ -13,6 +14,8 @@
 
 namespace linknet {
 namespace {
+
+using chanmgr_testing::Value;
 
 using gateway_testing::FakeConnector;
 using gateway_testing::FakeServer;
@@ -34,11 +37,6 @@ class ClientTest : public ::testing::Test {
     plat::Msg m{};
     while (plat::PeekMessage(&m, true))
       if (m.message == kMsgChange) client_.Forward(int(m.wParam));
-  }
-  static float Value(const char* name) {
-    float v = -1;
-    GetV(SearchV(name), &v, 0);
-    return v;
   }
 
   chanmgr_testing::PrivateInstance instance_{chanmgr_testing::InstanceOptions{.maxVar = 64}};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chanmgr/testing/private_instance.h"
+#include "chanmgr/testing/variables.h"
 #include "gateway/protocol.h"
 #include "gateway/testing/fake_link.h"
 #include "platform/testing/child_process.h"
@@ -17,6 +18,9 @@
 
 namespace linknet {
 namespace {
+
+using chanmgr_testing::Text;
+using chanmgr_testing::Value;
 
 using gateway_testing::Record;
 
@@ -58,16 +62,6 @@ class MirrorTest : public ::testing::Test {
     int i = SearchV(name);
     EXPECT_TRUE(SetVNotify(i, true, nullptr)) << name;
     return i;
-  }
-  static float Value(const char* name) {
-    float v = -1;
-    GetV(SearchV(name), &v, 0);
-    return v;
-  }
-  static std::string Text(const char* name) {
-    char t[kMaxTextLength + 1] = "";
-    GetV(SearchV(name), t, sizeof t);
-    return t;
   }
   static VarInfo Info(const char* name) {
     VarInfo info{};
