@@ -64,6 +64,12 @@ enum class PipeError : uint32_t {
 // The system text for an error, as FormatMessage gives it (cp1252; French when french is set).
 std::string PipeErrorText(PipeError e, bool french = false);
 
+// One message of a write of several (WriteMessages).
+struct PipeMessage {
+  const void* data;
+  size_t size;
+};
+
 // One end of a connected pipe. Requests on one handle are made by one thread at a time.
 class Pipe {
  public:
@@ -89,6 +95,9 @@ class Pipe {
   bool Read(void* buf, size_t size, size_t* got);
   // Writes one message whole.
   bool Write(const void* data, size_t size);
+  // Writes count messages whole, in order, joined into as few sends (TLS records) as fit: the
+  // peer reads them as count messages, and wakes once for small ones.
+  bool WriteMessages(const PipeMessage* messages, size_t count);
   // Writes a request and reads its reply message (message mode only).
   bool Transact(const void* request, size_t requestSize, void* reply, size_t replySize, size_t* got);
   // Disconnects; the peer's next read or write fails.

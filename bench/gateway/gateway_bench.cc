@@ -9,12 +9,15 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,11 +38,29 @@ constexpr int kSpare = 84;   // rows left free of the filled names
 constexpr int kEvery = 100;  // 1 % changed
 constexpr int kTickMs = 50;
 constexpr int kRounds = 40;
+constexpr int kRoundTrips = 400;  // idle exchanges alternated with ping-pongs at the smallest size
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 using bench::Median;
 using bench::Percentile;
+
+// CPU time in us: of this thread, and of every thread of a process (from the scheduler's
+// nanosecond count, unlike the ticks of /proc/<pid>/stat).
+double ThreadCpuUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+double ProcessCpuUs(pid_t pid) {
+  double ns = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    double n = 0;
+    if (std::ifstream(task.path() / "schedstat") >> n) ns += n;
+  }
+  return ns / 1e3;
+}
 
 // The floor: compare every row's first 368 bytes with the snapshot, then copy the table.
 class Floor {
@@ -116,6 +137,9 @@ class PingPong {
   }
   pid_t child_ = -1;
   int fd_ = -1;
+
+ public:
+  pid_t Partner() const { return child_; }
 };
 
 struct SizeFigures {
@@ -123,8 +147,12 @@ struct SizeFigures {
   size_t changed = 0;
   double listMs = 0;
   std::vector<double> exchange, floor, ratio;  // per round, alternated
+  std::vector<double> withTrip;                // exchange / (floor + the ping-pong of the round)
   std::vector<double> idle;                    // exchanges with nothing changed: the fixed round trip
   std::vector<double> ping;                    // its floor, alternated with it
+  // CPU per round trip (us): of the client and the server for an idle exchange, of the two ends
+  // of the ping-pong.
+  double clientCpu = 0, serverCpu = 0, pingCpu = 0, partnerCpu = 0;
 };
 
 // PCA's manager at `rows` rows with all but kSpare filled, its Linkserv, and kRounds changes
@@ -158,7 +186,35 @@ bool MeasureSize(TestPc& a, int rows, SizeFigures* f, gateway_testing::Proc* ser
     if (gateway::ChangesExchange(pipe, &recs) != 0) return false;
     f->idle.push_back(Ms(Clock::now() - i0));
     f->ping.push_back(ping.RoundMs());
+    f->withTrip.push_back(f->exchange.back() / (f->floor.back() + f->ping.back()));
   }
+  return true;
+}
+
+// The fixed round trip alone: idle exchanges alternated with ping-pongs, many more rounds.
+bool MeasureRoundTrip(int rows, SizeFigures* f, PingPong& ping, pid_t server) {
+  plat::Pipe pipe = gateway::OpenGatewayPipe("PCA");
+  std::vector<VarRecord> recs;
+  int session = 0;
+  if (!pipe.Valid() || !gateway::ListExchange(pipe, 200, &recs, &session) ||
+      gateway::ChangesExchange(pipe, &recs) < 0)
+    return false;
+  *f = SizeFigures{.rows = rows};
+  double server0 = ProcessCpuUs(server), partner0 = ProcessCpuUs(ping.Partner());
+  for (int r = 0; r < kRoundTrips; ++r) {
+    double c0 = ThreadCpuUs();
+    auto i0 = Clock::now();
+    if (gateway::ChangesExchange(pipe, &recs) != 0) return false;
+    f->idle.push_back(Ms(Clock::now() - i0));
+    double c1 = ThreadCpuUs();
+    f->ping.push_back(ping.RoundMs());
+    f->clientCpu += c1 - c0;
+    f->pingCpu += ThreadCpuUs() - c1;
+  }
+  f->serverCpu = (ProcessCpuUs(server) - server0) / kRoundTrips;
+  f->partnerCpu = (ProcessCpuUs(ping.Partner()) - partner0) / kRoundTrips;
+  f->clientCpu /= kRoundTrips;
+  f->pingCpu /= kRoundTrips;
   return true;
 }
 
@@ -177,9 +233,11 @@ int main() {
   }
   // The default size last: its server stays for the mirror figure.
   std::vector<SizeFigures> figures(std::size(kSizes));
+  SizeFigures trip;
   gateway_testing::Proc server;
   for (size_t k : {0u, 1u, 3u, 2u}) {
-    if (!MeasureSize(a, kSizes[k], &figures[k], &server, ping)) {
+    if (!MeasureSize(a, kSizes[k], &figures[k], &server, ping) ||
+        (k == 0 && !MeasureRoundTrip(kSizes[k], &trip, ping, server.Pid()))) {
       std::fprintf(stderr, "gateway_bench: no list from the server at %d rows\n", kSizes[k]);
       return 1;
     }
@@ -187,26 +245,33 @@ int main() {
   std::printf(
       "changes exchange (TCP+TLS loopback, 1 %% of the rows changed) beside its floor\n"
       "(one memcmp pass over the rows + one copy of the table), %d alternating rounds (ms);\n"
-      "idle: an exchange with nothing changed, the fixed round trip\n",
+      "idle: an exchange with nothing changed; +RT: the ratio to the floor plus a plain TCP\n"
+      "ping-pong of the same round (the round trip no exchange can avoid)\n",
       kRounds);
-  std::printf("  %6s %8s %7s %6s  %15s  %15s  %s\n", "rows", "list", "changed", "idle", "exchange med/p90",
-              "floor med/p90", "ratio med (p10..p90)");
+  std::printf("  %6s %8s %7s %6s  %15s  %15s  %-20s  %s\n", "rows", "list", "changed", "idle",
+              "exchange med/p90", "floor med/p90", "ratio med (p10..p90)", "+RT med (p10..p90)");
   for (const SizeFigures& f : figures) {
-    std::printf("  %6d %8.2f %7zu %6.3f  %7.3f / %6.3f  %7.3f / %6.3f  %6.2f (%.2f..%.2f)%s\n", f.rows,
-                f.listMs, f.changed, Median(f.idle), Median(f.exchange), Percentile(f.exchange, 0.9),
-                Median(f.floor), Percentile(f.floor, 0.9), Median(f.exchange) / Median(f.floor),
-                Percentile(f.ratio, 0.1), Percentile(f.ratio, 0.9),
-                f.rows == kDefaultRows ? "  (goal <= 3)" : "");
+    std::printf(
+        "  %6d %8.2f %7zu %6.3f  %7.3f / %6.3f  %7.3f / %6.3f  %6.2f (%5.2f..%5.2f)  %5.2f (%.2f..%.2f)%s\n",
+        f.rows, f.listMs, f.changed, Median(f.idle), Median(f.exchange), Percentile(f.exchange, 0.9),
+        Median(f.floor), Percentile(f.floor, 0.9), Median(f.exchange) / Median(f.floor),
+        Percentile(f.ratio, 0.1), Percentile(f.ratio, 0.9), Median(f.withTrip), Percentile(f.withTrip, 0.1),
+        Percentile(f.withTrip, 0.9), f.rows == kDefaultRows ? "  (goal <= 3)" : "");
   }
-  const SizeFigures& small = figures[0];
   std::vector<double> ratio;
-  for (size_t i = 0; i < small.idle.size(); ++i) ratio.push_back(small.idle[i] / small.ping[i]);
+  for (size_t i = 0; i < trip.idle.size(); ++i) ratio.push_back(trip.idle[i] / trip.ping[i]);
   std::printf(
-      "fixed round trip at %d rows: idle exchange %.3f ms (p90 %.3f) beside a plain TCP\n"
-      "loopback ping-pong of a few bytes %.3f ms (p90 %.3f): ratio %.2f (p10..p90 %.2f..%.2f)\n",
-      small.rows, Median(small.idle), Percentile(small.idle, 0.9), Median(small.ping),
-      Percentile(small.ping, 0.9), Median(small.idle) / Median(small.ping), Percentile(ratio, 0.1),
+      "fixed round trip at %d rows, %d alternating rounds: idle exchange %.3f ms (p90 %.3f)\n"
+      "beside a plain TCP loopback ping-pong of a few bytes %.3f ms (p90 %.3f):\n"
+      "ratio %.2f (p10..p90 %.2f..%.2f)\n",
+      trip.rows, kRoundTrips, Median(trip.idle), Percentile(trip.idle, 0.9), Median(trip.ping),
+      Percentile(trip.ping, 0.9), Median(trip.idle) / Median(trip.ping), Percentile(ratio, 0.1),
       Percentile(ratio, 0.9));
+  std::printf(
+      "CPU per round trip: idle exchange %.1f us (client %.1f + server %.1f), ping-pong %.1f us\n"
+      "(client %.1f + partner %.1f): ratio %.2f\n",
+      trip.clientCpu + trip.serverCpu, trip.clientCpu, trip.serverCpu, trip.pingCpu + trip.partnerCpu,
+      trip.pingCpu, trip.partnerCpu, (trip.clientCpu + trip.serverCpu) / (trip.pingCpu + trip.partnerCpu));
 
   // The mirror on PCB: Linknet polls on every second network tick.
   if (!b.StartManager(kDefaultRows, kTickMs)) return 1;

@@ -40,8 +40,12 @@ void Serve(plat::Pipe& pipe, int instance) {
     gateway::Reply r = conn.Handle(request, got);
     if (r.tableGone) return;
     if (!r.answered) continue;
-    if (!r.header.empty() && !pipe.Write(r.header.data(), r.header.size())) return;
-    if (r.bodySize > 0 && !pipe.Write(r.body, r.bodySize)) return;
+    // The header and the records leave in one write (the client reads two messages).
+    plat::PipeMessage out[2];
+    size_t n = 0;
+    if (!r.header.empty()) out[n++] = {r.header.data(), r.header.size()};
+    if (r.bodySize > 0) out[n++] = {r.body, r.bodySize};
+    if (!pipe.WriteMessages(out, n)) return;
   }
 }
 

@@ -80,8 +80,14 @@ bool Pipe::Read(void* buf, size_t size, size_t* got) {
 }
 
 bool Pipe::Write(const void* data, size_t size) {
+  PipeMessage m{data, size};
+  return WriteMessages(&m, 1);
+}
+
+bool Pipe::WriteMessages(const PipeMessage* messages, size_t count) {
   if (!impl_) return error_ = PipeError::InvalidFunction, false;
-  if (!pipeimpl::SendFrame(*impl_->stream, data, size)) return error_ = StreamFailure(*impl_->stream), false;
+  if (!pipeimpl::SendFrames(*impl_->stream, messages, count))
+    return error_ = StreamFailure(*impl_->stream), false;
   return true;
 }
 

@@ -41,6 +41,7 @@ class Socket {
   uint32_t ioTimeoutMs_ = 0;
   uint64_t deadlineMs_ = 0;
   bool timedOut_ = false;
+  bool sent_ = false;  // the last call was a write
 };
 
 // The byte stream under a pipe: the socket itself, or TLS over it.
@@ -74,6 +75,9 @@ Bytes SessionBinding(Stream& s);
 // Framing helpers on a stream.
 bool RecvExact(Stream& s, void* buf, size_t n);
 bool SendFrame(Stream& s, const void* data, size_t n);
+// Sends count frames, joined into sends of at most one TLS record's worth: small frames leave
+// together in one send, a large one's first bytes with what precedes it.
+bool SendFrames(Stream& s, const PipeMessage* frames, size_t count);
 // Reads one whole frame of at most maxSize bytes.
 bool RecvFrame(Stream& s, Bytes* out, size_t maxSize);
 

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -73,21 +74,30 @@ bool Socket::WaitFor(short events) {
   }
 }
 
+// The call is tried first and the socket polled only when it would block: data that has
+// arrived, or room in the send buffer, costs no poll and no clock read. The first read after a
+// write waits first instead: the peer has yet to answer, and a try would only fail.
 long Socket::Recv(void* buf, size_t n) {
+  bool wait = sent_;
+  sent_ = false;
+  if (wait && !WaitFor(POLLIN)) return -1;
   for (;;) {
-    if (!WaitFor(POLLIN)) return -1;
     ssize_t r = recv(fd_, buf, n, MSG_DONTWAIT);
     if (r >= 0) return long(r);
-    if (errno != EINTR && errno != EAGAIN) return -1;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN || !WaitFor(POLLIN)) return -1;
   }
 }
 
 long Socket::Send(const void* buf, size_t n) {
   for (;;) {
-    if (!WaitFor(POLLOUT)) return -1;
     ssize_t r = send(fd_, buf, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (r >= 0) return long(r);
-    if (errno != EINTR && errno != EAGAIN) return -1;
+    if (r >= 0) {
+      sent_ = true;
+      return long(r);
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN || !WaitFor(POLLOUT)) return -1;
   }
 }
 
@@ -134,19 +144,52 @@ bool RecvExact(Stream& s, void* buf, size_t n) {
   return true;
 }
 
-// A frame is its length (32-bit little endian) and its bytes. Small frames go out in one send
-// (one TLS record) with their header.
-bool SendFrame(Stream& s, const void* data, size_t n) {
-  if (n > 0xFFFFFFFFu) return false;
-  uint8_t head[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
-  constexpr size_t kJoinLimit = 16000;
-  if (n <= kJoinLimit) {
-    uint8_t joined[4 + kJoinLimit];
-    std::memcpy(joined, head, 4);
-    if (n) std::memcpy(joined + 4, data, n);
-    return s.SendAll(joined, 4 + n);
+// Gathers what is sent through it into sends of up to one TLS record's plaintext; a piece that
+// is larger than what is left of a send goes out directly once the gathered bytes are gone.
+class Joiner {
+ public:
+  explicit Joiner(Stream& s) : s_(s) {}
+  bool Add(const void* data, size_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (n > 0) {
+      if (used_ == 0 && n >= sizeof buf_) return s_.SendAll(p, n);
+      size_t k = std::min(n, sizeof buf_ - used_);
+      std::memcpy(buf_ + used_, p, k);
+      used_ += k;
+      p += k;
+      n -= k;
+      if (used_ == sizeof buf_ && !Flush()) return false;
+    }
+    return true;
   }
-  return s.SendAll(head, 4) && s.SendAll(data, n);
+  bool Flush() {
+    size_t n = used_;
+    used_ = 0;
+    return n == 0 || s_.SendAll(buf_, n);
+  }
+
+ private:
+  Stream& s_;
+  size_t used_ = 0;
+  uint8_t buf_[16384];  // TLS's largest record
+};
+
+// A frame is its length (32-bit little endian) and its bytes.
+bool SendFrames(Stream& s, const PipeMessage* frames, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (frames[i].size > 0xFFFFFFFFu) return false;
+  Joiner out(s);
+  for (size_t i = 0; i < count; ++i) {
+    size_t n = frames[i].size;
+    uint8_t head[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    if (!out.Add(head, 4) || !out.Add(frames[i].data, n)) return false;
+  }
+  return out.Flush();
+}
+
+bool SendFrame(Stream& s, const void* data, size_t n) {
+  PipeMessage m{data, n};
+  return SendFrames(s, &m, 1);
 }
 
 bool RecvFrame(Stream& s, Bytes* out, size_t maxSize) {

@@ -89,6 +89,9 @@ SSL_CTX* NewContext(bool server) {
   SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION);
   SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
   SSL_CTX_set_num_tickets(ctx, 0);
+  // One read takes whatever has arrived (a record's header and body, several records) instead
+  // of a read for each header and another for its body.
+  SSL_CTX_set_read_ahead(ctx, 1);
   // Server certificates are self-made: trust is the pinned fingerprint, checked after the
   // handshake and before anything of the log-on is sent.
   SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
