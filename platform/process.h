@@ -74,6 +74,11 @@ const std::string& ModuleFileName();
 std::string ModuleDirectory();
 std::string ModuleBaseName();
 
+// Replaces the running program by a fresh start of its own file with these arguments (args[0]
+// included): same process id, the descriptors not marked close-on-exec (such as a listening
+// socket handed down on standard input) stay open. Returns only when that failed.
+void RestartProgram(const std::vector<std::string>& args);
+
 // ---- Other processes of this machine ----
 
 int CurrentProcessId();

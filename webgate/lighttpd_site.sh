@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Lays out a web site that serves Webgate's pages through lighttpd (mod_cgi) and writes its
-# lighttpd configuration. Run lighttpd on it with:  lighttpd -D -f SITE/lighttpd.conf
+# Lays out a web site that serves Webgate's pages through lighttpd (mod_cgi, or mod_fastcgi with
+# --fastcgi) and writes its lighttpd configuration.
+# Run lighttpd on it with:  lighttpd -D -f SITE/lighttpd.conf
 set -euo pipefail
 
 usage() {
@@ -11,8 +12,11 @@ Makes (or refreshes) the site folder DIR:
   DIR/lighttpd.conf   the server configuration
   DIR/web/            document root and the CGI's working folder: the request files data.qrl,
                       setv.qrl, settings.qrl, values.qrl, metrics.qrl and overview.qrl (empty:
-                      lighttpd runs Webgate for them and gives it their path as first argument)
+                      lighttpd gives their path to Webgate: as first argument of a
+                      CGI run, as SCRIPT_FILENAME of a FastCGI request)
                       and www/, the page templates
+  DIR/run/            with --fastcgi, the sockets lighttpd gives its Webgate processes (only
+                      the server's user may enter it)
   DIR/log/            lighttpd's error log (Webgate's stderr is lighttpd's own: the terminal, or
                       the system journal when lighttpd -D runs as a service)
   DIR/<NAME>.id       the equipment kind marker, with --marker (any earlier *.id is removed)
@@ -33,10 +37,16 @@ Options:
                       that user's own groups (its primary group and those it joined)
   --group NAME        the instance group (QR_GROUP given to Webgate): the suite runs with
                       QR_GROUP=NAME and --user is a member, so Webgate may use the table
+  --fastcgi           serve the same URLs through mod_fastcgi: lighttpd starts Webgate
+                      processes that each answer request after request (instead of one run of
+                      Webgate per request through mod_cgi)
+  --procs N           with --fastcgi, how many Webgate processes lighttpd keeps (default 4,
+                      1-64): as many requests are answered at once
   -h, --help          this text
 
 lighttpd gives a CGI program none of its own environment, so the instance variables (and TZ
-and QR_COMPUTERNAME, when set here) are written into the configuration for Webgate.
+and QR_COMPUTERNAME, when set here) are written into the configuration for Webgate; the FastCGI
+processes get the same ones (and PATH), nothing else of lighttpd's environment.
 USAGE
 }
 
@@ -44,7 +54,7 @@ die() { echo "lighttpd_site.sh: $*" >&2; exit 2; }
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 site="" port="" webgate="" bind="127.0.0.1" www="$here/../www" marker="" user=""
-uplot="$here/../node_modules/uplot/dist"
+uplot="$here/../node_modules/uplot/dist" fastcgi="" procs=4
 instance=${QR_INSTANCE:-} runtime=${QR_RUNTIME_DIR:-} group=${QR_GROUP:-}
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -59,6 +69,8 @@ while [ $# -gt 0 ]; do
     --runtime-dir) runtime=${2:?}; shift 2 ;;
     --user) user=${2:?}; shift 2 ;;
     --group) group=${2:?}; shift 2 ;;
+    --fastcgi) fastcgi=1; shift ;;
+    --procs) procs=${2:?}; shift 2 ;;
     -h|--help) usage; exit 0 ;;
     *) usage >&2; die "unknown option '$1'" ;;
   esac
@@ -74,6 +86,9 @@ if [ -n "$user" ]; then
   # The runtime folder is private to its user: Webgate under another user makes its own.
   runtime=""
 fi
+[[ "$procs" =~ ^[0-9]+$ ]] && [ "$procs" -ge 1 ] && [ "$procs" -le 64 ] || die "--procs needs 1-64"
+# lighttpd splits bin-path at blanks into the program and its arguments.
+[[ -z "$fastcgi" || "$webgate" != *[[:space:]]* ]] || die "--fastcgi needs a Webgate path without blanks"
 [[ -z "$marker" || "$marker" =~ ^[A-Za-z0-9_.-]+\.[iI][dD]$ ]] || die "--marker needs a name like Pch200.id"
 
 mkdir -p "$site"
@@ -99,6 +114,15 @@ fi
 for request in data setv settings values metrics overview; do : > "$site/web/$request.qrl"; done
 # lighttpd opens its log and upload folders as the user it switched to.
 [ -z "$user" ] || chown "$user:$user_group" "$site/log" "$site/tmp" || die "cannot give $site/log to $user"
+if [ -n "$fastcgi" ]; then
+  # The sockets take requests that lighttpd has not checked: no one else may connect to them.
+  mkdir -p "$site/run"
+  chmod 700 "$site/run"
+  [ -z "$user" ] || chown "$user:$user_group" "$site/run" || die "cannot give $site/run to $user"
+  socket="$site/run/webgate.sock"
+  # A socket path holds at most 107 bytes; lighttpd adds "-N" for each process.
+  [ ${#socket} -le 100 ] || die "the site folder's path is too long for its FastCGI sockets"
+fi
 if [ -n "$marker" ]; then
   rm -f "$site"/*.[iI][dD]
   : > "$site/$marker"
@@ -114,7 +138,11 @@ env_list=$(IFS=,; echo "${env_items[*]:-}")
 
 {
   echo "# Written by lighttpd_site.sh; run: lighttpd -D -f $site/lighttpd.conf"
-  echo 'server.modules = ("mod_access", "mod_setenv", "mod_cgi")'
+  if [ -n "$fastcgi" ]; then
+    echo 'server.modules = ("mod_access", "mod_setenv", "mod_fastcgi")'
+  else
+    echo 'server.modules = ("mod_access", "mod_setenv", "mod_cgi")'
+  fi
   echo "server.document-root = $(quoted "$site/web")"
   echo "server.bind = $(quoted "$bind")"
   echo "server.port = $port"
@@ -131,8 +159,15 @@ env_list=$(IFS=,; echo "${env_items[*]:-}")
   echo 'mimetype.assign = (".html" => "text/html; charset=windows-1252", ".css" => "text/css",'
   echo '                   ".js" => "text/javascript",'
   echo '                   ".png" => "image/png", "" => "application/octet-stream")'
-  echo "cgi.assign = (\".qrl\" => $(quoted "$webgate"))"
-  echo "setenv.add-environment = ($env_list)"
+  if [ -n "$fastcgi" ]; then
+    echo '# Webgate processes that lighttpd starts with the listening socket on standard input.'
+    echo "fastcgi.server = (\".qrl\" => ((\"socket\" => $(quoted "$socket"), \"bin-path\" => $(quoted "$webgate"),"
+    echo "                               \"max-procs\" => $procs, \"bin-copy-environment\" => (\"PATH\"),"
+    echo "                               \"bin-environment\" => ($env_list))))"
+  else
+    echo "cgi.assign = (\".qrl\" => $(quoted "$webgate"))"
+    echo "setenv.add-environment = ($env_list)"
+  fi
   echo '# The raw templates are not pages.'
   echo '$HTTP["url"] =~ "(?i)^/www/" { url.access-deny = ("") }'
 } > "$site/lighttpd.conf"

@@ -1,7 +1,8 @@
 // Web page figures on a table of the default 16 384 rows, lighttpd on loopback, in alternating
 // rounds so that the machine's load weighs on every side alike:
-//  - requests per second of data.qrl through Webgate, beside the same server running a static C
-//    "hello" CGI (the floor of a CGI run) and serving the filled page as a static file;
+//  - requests per second of data.qrl through Webgate, as a CGI and as FastCGI processes, beside
+//    the same server running a static C "hello" CGI (the floor of a CGI run) and serving the
+//    filled page as a static file (the floor of any page);
 //  - the p99 of a driver's SetV, timed call by call in a thread of its own, while nothing is
 //    asked and while each kind of page is asked: what a page load adds to a driver.
 #include <algorithm>
@@ -125,7 +126,7 @@ void RateLine(const Side& s, const Side& floor, const char* goal) {
   std::vector<double> r;
   for (size_t i = 0; i < s.rates.size(); ++i) r.push_back(s.rates[i] / floor.rates[i]);
   std::printf(
-      "  ratio %-24s %6.3f  (rounds %.3f..%.3f)  %s\n", (std::string(s.name) + " / " + floor.name).c_str(),
+      "  ratio %-32s %6.3f  (rounds %.3f..%.3f)  %s\n", (std::string(s.name) + " / " + floor.name).c_str(),
       Percentile(s.rates, 0.5) / Percentile(floor.rates, 0.5), Percentile(r, 0), Percentile(r, 1), goal);
 }
 
@@ -141,7 +142,8 @@ int main() {
   plat::testing::TempDir dir;
   webgate_testing::WebSite site({.folder = dir / "site", .marker = "Pch200.id"});
   webgate_testing::WebSite hello({.folder = dir / "hello", .marker = "Pch200.id", .webgate = HELLO_CGI});
-  if (!Serve(site, "Webgate") || !Serve(hello, "the hello CGI")) return 1;
+  webgate_testing::WebSite fastcgi({.folder = dir / "fastcgi", .marker = "Pch200.id", .fastcgi = true});
+  if (!Serve(site, "Webgate") || !Serve(hello, "the hello CGI") || !Serve(fastcgi, "Webgate's FastCGI")) return 1;
   auto page = webgate_testing::HttpGet(site.Port(), "/data.qrl");
   if (!page || page->status != 200) {
     std::puts("webgate_bench: data.qrl failed");
@@ -152,7 +154,8 @@ int main() {
   std::vector<Side> sides{{"quiet", 0, ""},
                           {"static file", site.Port(), "/static.html"},
                           {"hello CGI", hello.Port(), "/data.qrl"},
-                          {"data.qrl", site.Port(), "/data.qrl"}};
+                          {"data.qrl CGI", site.Port(), "/data.qrl"},
+                          {"data.qrl FastCGI", fastcgi.Port(), "/data.qrl"}};
   {
     Driver driver;
     for (int r = 0; r < kRounds; ++r) {
@@ -167,20 +170,21 @@ int main() {
               page->body.size(), kClients, kRounds, static_cast<long long>(kRoundTime.count()));
   for (size_t i = 1; i < sides.size(); ++i) {
     const Side& s = sides[i];
-    std::printf("  %-12s %8.0f requests/s  (rounds %.0f..%.0f, %ld failed)\n", s.name,
+    std::printf("  %-16s %8.0f requests/s  (rounds %.0f..%.0f, %ld failed)\n", s.name,
                 Percentile(s.rates, 0.5), Percentile(s.rates, 0), Percentile(s.rates, 1), s.failures);
   }
   RateLine(sides[3], sides[2], "(goal: at least 1/1.5 = 0.667)");
   RateLine(sides[3], sides[1], "");
+  RateLine(sides[4], sides[1], "(goal: at least 0.5)");
   const Side& quiet = sides[0];
   std::printf("a driver's SetV every 100 us meanwhile, beside the same thread's plain write (us)\n");
   for (const Side& s : sides) {
     std::printf(
-        "  %-12s SetV median %5.2f p99 %7.2f, added %7.2f%s | plain write p99 %7.2f, "
+        "  %-16s SetV median %5.2f p99 %7.2f, added %7.2f%s | plain write p99 %7.2f, "
         "added %7.2f  (%zu calls)\n",
         s.name, Percentile(s.setvUs, 0.5), Percentile(s.setvUs, 0.99),
         Percentile(s.setvUs, 0.99) - Percentile(quiet.setvUs, 0.99),
-        &s == &sides[3] ? " (goal: at most 50)" : "", Percentile(s.plainUs, 0.99),
+        &s >= &sides[3] ? " (goal: at most 50)" : "", Percentile(s.plainUs, 0.99),
         Percentile(s.plainUs, 0.99) - Percentile(quiet.plainUs, 0.99), s.setvUs.size());
   }
   return 0;

@@ -409,4 +409,15 @@ bool StopRequests::Wait(uint32_t timeoutMs) {
   _exit(code);
 }
 
+void RestartProgram(const std::vector<std::string>& args) {
+  std::fflush(nullptr);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // By its file's name, so that the process keeps its name (ps, /proc/PID/comm); by the running
+  // image itself when that file has been removed since.
+  execv(ModuleFileName().c_str(), argv.data());
+  execv("/proc/self/exe", argv.data());
+}
+
 }  // namespace plat

@@ -39,6 +39,40 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, bool withInput, Output
   in_ = input[1];
 }
 
+ChildProcess::ChildProcess(std::vector<std::string> argv, const Options& o) : ownGroup_(o.ownGroup) {
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  for (const std::string& e : o.extraEnv) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (o.standardInput >= 0) {
+    posix_spawn_file_actions_adddup2(&fa, o.standardInput, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  }
+  if (!o.outputFile.empty()) {
+    posix_spawn_file_actions_addopen(&fa, 1, o.outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  }
+  if (!o.errorFile.empty()) {
+    posix_spawn_file_actions_addopen(&fa, 2, o.errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  }
+  if (!o.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, o.workingDir.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (ownGroup_) {
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
+  if (posix_spawnp(&pid_, args[0], &fa, &attr, args.data(), env.data()) != 0) pid_ = -1;
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&fa);
+}
+
 ChildProcess::~ChildProcess() {
   CloseInput();
   Kill();
@@ -80,6 +114,7 @@ std::string ChildProcess::ReadLine(int timeoutMs) {
 }
 
 int ChildProcess::Reaped(int status) {
+  if (ownGroup_) kill(-pid_, SIGKILL);  // what it left running in its group
   pid_ = -1;
   exited_ = true;
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -104,10 +139,19 @@ int ChildProcess::Wait(int timeoutMs) {
   return status_;
 }
 
+void ChildProcess::Signal(int signal) { kill(ownGroup_ ? -pid_ : pid_, signal); }
+
 int ChildProcess::Kill() {
   if (pid_ <= 0) return status_;
-  kill(pid_, SIGKILL);
+  Signal(SIGKILL);
   return Wait();
+}
+
+int ChildProcess::Stop(int graceMs) {
+  if (pid_ <= 0) return status_;
+  Signal(SIGTERM);
+  int status = Wait(graceMs);
+  return status != -1 ? status : Kill();
 }
 
 }  // namespace plat::testing

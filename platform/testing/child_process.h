@@ -1,7 +1,8 @@
 // A program started by a test with its standard output on a pipe, read line by line with a
 // time-out (or left to the test's own output, or thrown away), and optionally its standard input
-// on another pipe that the test writes. Killed and reaped on destruction, also when the test
-// fails.
+// on another pipe that the test writes; or, with Options, its output into a file, in a folder,
+// with more environment, in a process group of its own. Killed and reaped on destruction, also
+// when the test fails.
 #pragma once
 #include <sys/types.h>
 
@@ -19,6 +20,17 @@ class ChildProcess {
   // Starts argv[0] (a path, or a name looked up on PATH; no shell) with this process's
   // environment.
   explicit ChildProcess(std::vector<std::string> argv, bool withInput = false, Output output = Output::Pipe);
+
+  struct Options {
+    std::string outputFile;             // standard output and error appended to it ("": the test's)
+    std::string errorFile;              // standard error appended to this file instead
+    std::vector<std::string> extraEnv;  // "NAME=value" entries added to this process's environment
+    std::string workingDir;             // "": this process's folder
+    int standardInput = -1;             // a descriptor of the test given as standard input (-1:
+                                        // /dev/null), such as a listening socket
+    bool ownGroup = false;              // Kill and Stop also end what it started (lighttpd's CGIs)
+  };
+  ChildProcess(std::vector<std::string> argv, const Options& options);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -41,11 +53,16 @@ class ChildProcess {
   int Wait(int timeoutMs);
   // Kills and reaps; the exit status as Wait gives it (not 128 + 9 when it ended before).
   int Kill();
+  // Asks it to end (SIGTERM), then kills it after graceMs; the exit status as Wait gives it.
+  int Stop(int graceMs = 2000);
 
  private:
   int Reaped(int status);
 
+  void Signal(int signal);
+
   pid_t pid_ = -1;
+  bool ownGroup_ = false;
   bool exited_ = false;
   int status_ = -1;
   int out_ = -1;

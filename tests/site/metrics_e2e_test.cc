@@ -1,7 +1,6 @@
 // The machine-read answers of Webgate through a real lighttpd: metrics.qrl checked by promtool
 // and scraped by a real Prometheus, values.qrl read as a live page reads it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
@@ -15,7 +14,7 @@
 
 namespace {
 
-using webgate_testing::ChildProcess;
+using plat::testing::ChildProcess;
 using webgate_testing::FindProgram;
 using webgate_testing::HttpGet;
 using webgate_testing::WebSite;
@@ -56,9 +55,8 @@ class SiteAnswersTest : public testing::Test {
 
   // Runs the command line under a shell (for its redirections); its exit code.
   int Shell(const std::string& command, const std::string& log) {
-    ChildProcess p({"/bin/sh", "-c", command}, log);
-    int status = p.Wait(60000);
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ChildProcess p({"/bin/sh", "-c", command}, {.outputFile = log, .ownGroup = true});
+    return p.Wait(60000);
   }
 
   chanmgr_testing::PrivateInstance instance_;
@@ -132,12 +130,12 @@ TEST_F(SiteAnswersTest, PrometheusScrapesAMirroredValue) {
   ChildProcess server(
       {prometheus, "--config.file=" + (dir_ / "prometheus.yml"), "--storage.tsdb.path=" + (dir_ / "tsdb"),
        "--web.listen-address=127.0.0.1:" + std::to_string(port)},
-      log);
+      {.outputFile = log, .ownGroup = true});
   const std::string query =
       "/api/v1/query?query=quorrel_value%7Bequipment%3D%220001%22%2Cname%3D%22Humid_V%22%7D";
   std::string last;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (server.Running() && std::chrono::steady_clock::now() < deadline) {
+  while (server.Wait(0) == -1 && std::chrono::steady_clock::now() < deadline) {
     if (auto r = HttpGet(port, query)) {
       last = r->body;
       if (last.find("\"47.25\"") != std::string::npos) break;

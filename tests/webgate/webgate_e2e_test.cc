@@ -1,7 +1,6 @@
 // Webgate run by a real lighttpd on loopback, against a private variable manager, and looked at
-// in headless Chromium.
+// in headless Chromium; each site test runs with Webgate as a CGI and as FastCGI processes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <bit>
 #include <chrono>
@@ -16,31 +15,21 @@
 #include "chanmgr/chanmgr.h"
 #include "chanmgr/testing/private_instance.h"
 #include "platform/testing/temp_dir.h"
+#include "tests/webgate/table_values.h"
+#include "webgate/testing/cgi_run.h"
 #include "webgate/testing/web_site.h"
 
 namespace {
 
 using webgate_testing::Browser;
+using webgate_testing::CgiRun;
 using webgate_testing::HttpGet;
+using webgate_testing::RunWebgateCgi;
 using webgate_testing::WebSite;
 
-int Numeric(const char* name, float value) {
-  int i = CreateV(name, kTypeNumeric, false);
-  SetV(i, &value, true, 0, 0);
-  return i;
-}
-
-int Text(const char* name, const char* text) {
-  int i = CreateV(name, kTypeText, false);
-  SetV(i, text, true, 0, 0);
-  return i;
-}
-
-float Value(const char* name) {
-  float v = -1;
-  GetV(SearchV(name), &v, 0);
-  return v;
-}
+using webgate_tests::Numeric;
+using webgate_tests::Text;
+using webgate_tests::Value;
 
 // The variables of a climatic chamber in the middle of a test.
 void MakeChamber() {
@@ -63,14 +52,19 @@ void MakeChamber() {
   SetErrorV(Numeric("TProduit", 23), kInError);
 }
 
-class WebgateSiteTest : public testing::Test {
+enum class Mode { kCgi, kFastCgi };
+
+class WebgateSiteTest : public testing::TestWithParam<Mode> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(instance_.Ready()) << "chanmgrd did not start";
     MakeChamber();
-    site_ = std::make_unique<WebSite>(
-        webgate_testing::SiteOptions{.folder = dir_ / "site", .marker = "Pch200.id"});
+    site_ = std::make_unique<WebSite>(Options(dir_ / "site", "Pch200.id"));
     ASSERT_TRUE(site_->Ready()) << site_->Diagnostics();
+  }
+
+  webgate_testing::SiteOptions Options(const std::string& folder, const std::string& marker = {}) {
+    return {.folder = folder, .marker = marker, .fastcgi = GetParam() == Mode::kFastCgi};
   }
 
   std::string Get(const std::string& target) {
@@ -84,7 +78,7 @@ class WebgateSiteTest : public testing::Test {
   std::unique_ptr<WebSite> site_;
 };
 
-TEST_F(WebgateSiteTest, BrowserShowsTheDataPageAndASettingWrittenThroughSetv) {
+TEST_P(WebgateSiteTest, BrowserShowsTheDataPageAndASettingWrittenThroughSetv) {
   Browser browser(dir_ / "profile");
   ASSERT_TRUE(browser.Found()) << "chromium not on PATH";
 
@@ -132,11 +126,11 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
 // Another site's page (another port, reached under another host name) cannot write a set point
 // with an image the browser loads in the background, while a link of that page that is followed
 // writes it.
-TEST_F(WebgateSiteTest, AnotherSitesImageDoesNotWriteButItsFollowedLinkDoes) {
+TEST_P(WebgateSiteTest, AnotherSitesImageDoesNotWriteButItsFollowedLinkDoes) {
   Browser browser(dir_ / "profile");
   ASSERT_TRUE(browser.Found()) << "chromium not on PATH";
   Numeric("Consigne", 20);
-  WebSite other(webgate_testing::SiteOptions{.folder = dir_ / "other"});
+  WebSite other(Options(dir_ / "other"));
   ASSERT_TRUE(other.Ready()) << other.Diagnostics();
   std::string setv = site_->Url("/setv.qrl?Consigne=");
   std::ofstream(other.WebDir() + "/image.html")
@@ -164,7 +158,7 @@ TEST_F(WebgateSiteTest, AnotherSitesImageDoesNotWriteButItsFollowedLinkDoes) {
   EXPECT_TRUE(WaitUntil([] { return Value("Consigne") == 42; }, 20000)) << Value("Consigne");
 }
 
-TEST_F(WebgateSiteTest, MarkerFileChoosesTheDataPage) {
+TEST_P(WebgateSiteTest, MarkerFileChoosesTheDataPage) {
   struct Case {
     const char* marker;
     const char* title;
@@ -180,7 +174,7 @@ TEST_F(WebgateSiteTest, MarkerFileChoosesTheDataPage) {
   }
 }
 
-TEST_F(WebgateSiteTest, LongQueryWritesEveryValueInFull) {
+TEST_P(WebgateSiteTest, LongQueryWritesEveryValueInFull) {
   std::string query = "/setv.qrl?";
   for (int i = 0; i < 12; ++i) query += "Pad_Sans_Variable_" + std::to_string(i) + "=1&";
   query += "ConsCuve=-12.25&TMaxUtil=175.125";
@@ -190,14 +184,14 @@ TEST_F(WebgateSiteTest, LongQueryWritesEveryValueInFull) {
   EXPECT_FLOAT_EQ(Value("TMaxUtil"), 175.125f);
 }
 
-TEST_F(WebgateSiteTest, ValuesThatAreNotNumbersAreNotWritten) {
+TEST_P(WebgateSiteTest, ValuesThatAreNotNumbersAreNotWritten) {
   Get("/setv.qrl?ConsCuve=&ConsHum=55%2C5&TMinUtil=-30");
   EXPECT_FLOAT_EQ(Value("ConsCuve"), 25);
   EXPECT_FLOAT_EQ(Value("ConsHum"), 50);
   EXPECT_FLOAT_EQ(Value("TMinUtil"), -30);
 }
 
-TEST_F(WebgateSiteTest, RootShowsTheDataPageAndRawTemplatesAreRefused) {
+TEST_P(WebgateSiteTest, RootShowsTheDataPageAndRawTemplatesAreRefused) {
   EXPECT_NE(Get("/").find("<title>Enceinte climatique"), std::string::npos);
   for (const char* raw : {"/www/pch.html", "/WWW/Pch.html"}) {
     auto reply = HttpGet(site_->Port(), raw);
@@ -206,23 +200,10 @@ TEST_F(WebgateSiteTest, RootShowsTheDataPageAndRawTemplatesAreRefused) {
   }
 }
 
-// Webgate run directly, as a web server would, without one.
-struct DirectRun {
-  int exitCode;
-  std::string output;
-};
-
-DirectRun RunWebgate(const std::string& folder, const std::vector<std::string>& args,
-                     const std::string& requestUri = {}, std::vector<std::string> env = {}) {
-  std::string out = folder + "/out.txt";
-  std::filesystem::remove(out);
-  std::vector<std::string> argv = {std::string(QR_BIN_DIR) + "/Webgate"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  env.push_back("REQUEST_URI=" + requestUri);
-  webgate_testing::ChildProcess p(argv, out, env, folder);
-  int status = p.Wait(10000);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, plat::testing::ReadBytes(out)};
-}
+INSTANTIATE_TEST_SUITE_P(Modes, WebgateSiteTest, testing::Values(Mode::kCgi, Mode::kFastCgi),
+                         [](const testing::TestParamInfo<Mode>& m) {
+                           return m.param == Mode::kCgi ? "Cgi" : "FastCgi";
+                         });
 
 TEST(WebgateDirectTest, HeaderAloneForOtherRequestsAndMissingTemplates) {
   chanmgr_testing::PrivateInstance instance;
@@ -234,11 +215,11 @@ TEST(WebgateDirectTest, HeaderAloneForOtherRequestsAndMissingTemplates) {
   const std::string header = "Content-Type: text/html\n\n";
   for (auto args : {std::vector<std::string>{"/x/index.html"}, std::vector<std::string>{},
                     std::vector<std::string>{"/x/data.qrl"}}) {
-    DirectRun r = RunWebgate(dir / "web", args);
+    CgiRun r = RunWebgateCgi(dir / "web", args);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, header);
   }
-  DirectRun r = RunWebgate(dir / "web", {"/x/SetV.qrl"}, "/setv.qrl?T=7");
+  CgiRun r = RunWebgateCgi(dir / "web", {"/x/SetV.qrl"}, "/setv.qrl?T=7");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, header + "v=7");
 }
@@ -252,7 +233,7 @@ TEST(WebgateDirectTest, TextVariableShowsItsTextWhateverTheFormat) {
   std::ofstream(dir / "web/www/settings.html") << "[%%.1f:Nom%%|%%s:Nom%%|%%.1f:T%%]";
   Text("Nom", "Essai & \"co\"");
   Numeric("T", 2.25f);
-  DirectRun r = RunWebgate(dir / "web", {"/x/settings.qrl"});
+  CgiRun r = RunWebgateCgi(dir / "web", {"/x/settings.qrl"});
   EXPECT_EQ(r.output,
             "Content-Type: text/html\n\n[Essai &amp; &quot;co&quot;|Essai &amp; &quot;co&quot;|2.2]");
 }
@@ -290,20 +271,17 @@ TEST(WebgateDirectTest, RequestsOfAnotherSitesPageWriteOnlyWhenTheyAreNavigation
   for (const Case& c : cases) {
     float before = Value("Consigne");
     std::string v = std::to_string(static_cast<int>(++next));
-    DirectRun r = RunWebgate(dir / "web", {"/x/setv.qrl"}, "/setv.qrl?Consigne=" + v + "&Absent=1", c.env);
+    CgiRun r = RunWebgateCgi(dir / "web", {"/x/setv.qrl"}, "/setv.qrl?Consigne=" + v + "&Absent=1", c.env);
     EXPECT_EQ(r.exitCode, 0) << c.what;
     EXPECT_FLOAT_EQ(Value("Consigne"), c.written ? next : before) << c.what;
     std::string shown = c.written ? v : std::to_string(static_cast<int>(before));
     std::string page = "Content-Type: text/html\n\nc=" + shown;
-    if (c.written) {
-      EXPECT_EQ(r.output, page) << c.what;
-      continue;
-    }
-    // Refused: the page as it is, and one line on stderr (the server's error log) naming the
-    // variables and the origin.
-    EXPECT_NE(r.output.find(page), std::string::npos) << c.what << ": " << r.output;
-    EXPECT_NE(r.output.find("origin http://forum.example:8080): Consigne, Absent"), std::string::npos)
-        << c.what << ": " << r.output;
+    // Refused or not, the page as it is; a refusal adds one line on stderr (the server's error
+    // log) naming the variables and the origin.
+    EXPECT_EQ(r.output, page) << c.what;
+    EXPECT_EQ(r.errors.find("origin http://forum.example:8080): Consigne, Absent") != std::string::npos,
+              !c.written)
+        << c.what << ": " << r.errors;
   }
   // The journal keeps the refusals.
   std::string journal = plat::testing::ReadBytes(GetJournalPath());

@@ -2,7 +2,6 @@
 // shows and writes the variables, a user outside it is told why it cannot. Needs root, to make
 // the users (removed again at the end) and to start lighttpd under them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,15 +17,13 @@
 
 namespace {
 
-using webgate_testing::ChildProcess;
 using webgate_testing::FindProgram;
 using webgate_testing::HttpGet;
 using webgate_testing::WebSite;
 
 bool RunQuietly(const std::vector<std::string>& argv, const std::string& log) {
-  ChildProcess p(argv, log);
-  int status = p.Wait(60000);
-  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  plat::testing::ChildProcess p(argv, {.outputFile = log});
+  return p.Wait(60000) == 0;
 }
 
 // A group and two system users without home or shell, named after this process so that runs
@@ -70,7 +67,10 @@ float Value(const char* name) {
   return v;
 }
 
-TEST(WebgateUsersTest, MemberOfTheInstanceGroupServesThePagesAndOthersAreToldWhy) {
+// As a CGI (false) and as FastCGI processes (true).
+class WebgateUsersTest : public testing::TestWithParam<bool> {};
+
+TEST_P(WebgateUsersTest, MemberOfTheInstanceGroupServesThePagesAndOthersAreToldWhy) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make test users and start lighttpd as them";
   plat::testing::TempDir dir;
   TestUsers users(dir / "users.log");
@@ -90,8 +90,11 @@ TEST(WebgateUsersTest, MemberOfTheInstanceGroupServesThePagesAndOthersAreToldWhy
     ASSERT_TRUE(SetVNotify(consCuve, true, nullptr));
     std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
 
-    WebSite member(
-        {.folder = dir / "member", .marker = "Pch200.id", .user = users.member, .group = users.group});
+    WebSite member({.folder = dir / "member",
+                    .marker = "Pch200.id",
+                    .user = users.member,
+                    .group = users.group,
+                    .fastcgi = GetParam()});
     ASSERT_TRUE(member.Ready()) << member.Diagnostics();
     auto page = HttpGet(member.Port(), "/data.qrl");
     ASSERT_TRUE(page.has_value()) << plat::testing::ReadBytes(dir / "member/log/error.log")
@@ -105,8 +108,11 @@ TEST(WebgateUsersTest, MemberOfTheInstanceGroupServesThePagesAndOthersAreToldWhy
     ASSERT_EQ(plat::GetMessageTimeout(&msg, 20000), 1026);
     EXPECT_EQ(msg.wParam, static_cast<uint64_t>(consCuve));
 
-    WebSite stranger(
-        {.folder = dir / "stranger", .marker = "Pch200.id", .user = users.stranger, .group = users.group});
+    WebSite stranger({.folder = dir / "stranger",
+                      .marker = "Pch200.id",
+                      .user = users.stranger,
+                      .group = users.group,
+                      .fastcgi = GetParam()});
     ASSERT_TRUE(stranger.Ready()) << stranger.Diagnostics();
     page = HttpGet(stranger.Port(), "/setv.qrl?ConsCuve=99");
     ASSERT_TRUE(page.has_value());
@@ -114,11 +120,14 @@ TEST(WebgateUsersTest, MemberOfTheInstanceGroupServesThePagesAndOthersAreToldWhy
     const std::string why = "Webgate cannot read the variable table: ";
     EXPECT_NE(page->body.find(why), std::string::npos) << page->body;
     EXPECT_NE(page->body.find("not a member of group " + users.group), std::string::npos) << page->body;
-    // lighttpd -D gives its CGIs its own stderr, the service's log.
+    // lighttpd -D gives its CGIs and its FastCGI processes its own stderr, the service's log.
     std::string serverErr = plat::testing::ReadBytes(dir / "stranger/log/lighttpd.out");
     EXPECT_NE(serverErr.find(why), std::string::npos) << serverErr;
   }
   unsetenv("QR_GROUP");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, WebgateUsersTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& m) { return m.param ? "FastCgi" : "Cgi"; });
 
 }  // namespace

@@ -3,12 +3,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 namespace webgate_testing {
@@ -58,12 +59,24 @@ namespace {
 
 // Runs argv to its end (at most timeoutMs); its output goes to logFile. true on exit code 0.
 bool RunToEnd(const std::vector<std::string>& argv, const std::string& logFile, int timeoutMs) {
-  ChildProcess p(argv, logFile);
-  int status = p.Wait(timeoutMs);
-  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  plat::testing::ChildProcess p(argv, {.outputFile = logFile, .ownGroup = true});
+  return p.Wait(timeoutMs) == 0;
 }
 
 }  // namespace
+
+std::string FindProgram(const std::vector<std::string>& names) {
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  path += ":/usr/sbin:/usr/bin";
+  for (const std::string& name : names) {
+    std::istringstream dirs(path);
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+      std::string candidate = dir + "/" + name;
+      if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+  }
+  return {};
+}
 
 WebSite::WebSite(const SiteOptions& options) : folder_(options.folder) {
   std::string lighttpd = FindProgram({"lighttpd"});
@@ -75,10 +88,12 @@ WebSite::WebSite(const SiteOptions& options) : folder_(options.folder) {
     int port = FreePort();
     if (!Generate(options, port)) return;
     std::string log = folder_ + "/log/lighttpd.out";
-    server_ = ChildProcess({lighttpd, "-D", "-f", folder_ + "/lighttpd.conf"}, log);
+    server_.reset();
+    server_.emplace(std::vector<std::string>{lighttpd, "-D", "-f", folder_ + "/lighttpd.conf"},
+                    plat::testing::ChildProcess::Options{.outputFile = log, .ownGroup = true});
     // A generous deadline: on a loaded machine the start can take seconds.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (server_.Running() && std::chrono::steady_clock::now() < deadline) {
+    while (server_->Wait(0) == -1 && std::chrono::steady_clock::now() < deadline) {
       if (int fd = Connect(port); fd >= 0) {
         close(fd);
         port_ = port;
@@ -87,13 +102,19 @@ WebSite::WebSite(const SiteOptions& options) : folder_(options.folder) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (port_ == 0) {
-      server_.Stop();
-      diagnostics_ = ReadFile(log) + ReadFile(folder_ + "/log/error.log");
+      server_->Stop();
+      diagnostics_ = ServerLog();
     }
   }
 }
 
-WebSite::~WebSite() { server_.Stop(); }
+WebSite::~WebSite() {
+  if (server_) server_->Stop();
+}
+
+std::string WebSite::ServerLog() const {
+  return ReadFile(folder_ + "/log/lighttpd.out") + ReadFile(folder_ + "/log/error.log");
+}
 
 bool WebSite::Generate(const SiteOptions& o, int port) {
   std::vector<std::string> argv = {
@@ -105,6 +126,8 @@ bool WebSite::Generate(const SiteOptions& o, int port) {
   if (!o.templates.empty()) argv.insert(argv.end(), {"--www", o.templates});
   if (!o.user.empty()) argv.insert(argv.end(), {"--user", o.user});
   if (!o.group.empty()) argv.insert(argv.end(), {"--group", o.group});
+  if (o.fastcgi) argv.push_back("--fastcgi");
+  if (o.procs > 0) argv.insert(argv.end(), {"--procs", std::to_string(o.procs)});
   std::string log = folder_ + ".generate.log";
   if (RunToEnd(argv, log, 10000)) return true;
   diagnostics_ = "lighttpd_site.sh failed: " + ReadFile(log);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "webgate/testing/child_process.h"
+#include "platform/testing/child_process.h"
 
 namespace webgate_testing {
 
@@ -16,7 +16,12 @@ struct SiteOptions {
   std::string templates;  // default: the project's www/
   std::string user;       // the user lighttpd (and Webgate) runs as, when started as root
   std::string group;      // the instance group given to Webgate (QR_GROUP)
+  bool fastcgi = false;   // through mod_fastcgi (lighttpd_site.sh --fastcgi) instead of mod_cgi
+  int procs = 0;          // with fastcgi, Webgate processes (0: the script's default)
 };
+
+// The first executable of these names found on PATH (then /usr/sbin, /usr/bin), or "".
+std::string FindProgram(const std::vector<std::string>& names);
 
 class WebSite {
  public:
@@ -34,11 +39,15 @@ class WebSite {
   std::string WebDir() const { return folder_ + "/web"; }
   // What went wrong when the site is not ready: the generator's and lighttpd's output.
   const std::string& Diagnostics() const { return diagnostics_; }
+  // lighttpd's process id, and its output with its error log (where a FastCGI Webgate's
+  // standard error and lighttpd's own complaints go).
+  int ServerPid() const { return server_ ? server_->Pid() : -1; }
+  std::string ServerLog() const;
 
  private:
   bool Generate(const SiteOptions& options, int port);
   std::string folder_;
-  ChildProcess server_;
+  std::optional<plat::testing::ChildProcess> server_;
   int port_ = 0;
   std::string diagnostics_;
 };
