@@ -76,23 +76,29 @@ Reply ServerSession::Changes() {
   VarRecord* rows = table_.Table();
   for (int i = 0; i < rows_; ++i) {
     VarRecord& row = rows[i];
-    const VarRecord& seen = snapshot_[size_t(i)];
+    VarRecord& seen = snapshot_[size_t(i)];
     bool removed = row.removedBits & bit_, renamed = row.renamedBits & bit_;
     row.removedBits &= uint8_t(~bit_);
     row.renamedBits &= uint8_t(~bit_);
     if (std::memcmp(&row, &seen, offsetof(VarRecord, removedBits)) == 0) continue;
-    if (removed && seen.name[0]) {
-      VarRecord& gone = reply_.emplace_back(row.name[0] ? VarRecord{} : row);
-      std::memcpy(gone.name, seen.name, sizeof gone.name);
-      gone.transportFlags = kFlagRemoved;
-      if (!row.name[0]) continue;
-    }
-    VarRecord& out = reply_.emplace_back(row);
-    out.transportFlags = renamed ? kFlagRenamed : 0;
+    AppendChange(row, seen, removed, renamed);
+    // Only the rows that differ are copied: the bytes past the compare are never looked at, so
+    // the snapshot says the same as a copy of the whole table at a fraction of its cost.
+    std::memcpy(&seen, &row, kRecordSize);
   }
-  std::memcpy(snapshot_.data(), rows, size_t(rows_) * kRecordSize);
   table_.Unlock();
   return Reply{true, ChangesReplyHeader(reply_.size()), reply_.data(), reply_.size() * kRecordSize};
+}
+
+void ServerSession::AppendChange(const VarRecord& row, const VarRecord& seen, bool removed, bool renamed) {
+  if (removed && seen.name[0]) {
+    VarRecord& gone = reply_.emplace_back(row.name[0] ? VarRecord{} : row);
+    std::memcpy(gone.name, seen.name, sizeof gone.name);
+    gone.transportFlags = kFlagRemoved;
+    if (!row.name[0]) return;
+  }
+  VarRecord& out = reply_.emplace_back(row);
+  out.transportFlags = renamed ? kFlagRenamed : 0;
 }
 
 }  // namespace gateway

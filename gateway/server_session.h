@@ -56,6 +56,8 @@ class ServerSession {
   Reply Set(const std::string& request);
   Reply List();
   Reply Changes();
+  // Appends what a changes reply says of a row that differs from the client's snapshot.
+  void AppendChange(const VarRecord& row, const VarRecord& seen, bool removed, bool renamed);
 
   VarTable& table_;
   uint8_t bit_;
