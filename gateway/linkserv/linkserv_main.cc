@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   AddJournal(0, "Linkserv: gateway pipe VOXWIN ready", false);
   for (int i = 0; i < gateway::kPipeInstances; ++i) std::thread(ConnectionThread, server.get(), i).detach();
   if (closeAll < 0) {
-    for (;;) pause();
+    for (;;) plat::Sleep(3600 * 1000);  // the connection threads serve; an end ends the process
   }
   plat::Msg msg{};
   while (plat::GetMessage(&msg) > 0) {
