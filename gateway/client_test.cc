@@ -72,8 +72,9 @@ TEST_F(ClientOps, CopyRecordInKeepsWhatIsLocalAndWritesWithoutNotification) {
   rec.receiverMark = 0;
   rec.receiverByte = 1;
   gateway::CopyRecordIn(idx, rec, &me, true);
-  EXPECT_EQ(row.wordB, wordB);
-  EXPECT_EQ(row.wordA, wordB);
+  // Copies: the packed row's words are not aligned for a reference.
+  EXPECT_EQ(uint32_t(row.wordB), wordB);
+  EXPECT_EQ(uint32_t(row.wordA), wordB);
   EXPECT_EQ(row.receiverMark, 1);
   EXPECT_EQ(row.receiverByte, 0);
   EXPECT_EQ(row.local1[0], 0);

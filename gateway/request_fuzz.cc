@@ -1,13 +1,58 @@
-// Fuzz target: a connection of the gateway server fed with arbitrary requests (set, list,
-// changes, garbage) between changes of its table, and the client's reading of reply headers.
+// Fuzz target: a session of the gateway server fed with arbitrary requests (set, list, changes,
+// garbage) between changes of its table; the protocol's readings of each request, with the
+// values read formatted again and read back the same; and the client's reading of reply headers.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "gateway/gateway.h"
+#include "gateway/protocol.h"
 #include "gateway/server_session.h"
 #include "gateway/testing/memory_table.h"
+
+namespace {
+
+bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+// What a set request's value reads as goes out again in the forms a client sends, and must come
+// back: the "%.11g" form exactly, the text form up to its first double-quote.
+void CheckRoundTrip(const std::string& request) {
+  std::string name, value;
+  if (gateway::ParseSetRequest(request, &name, &value) != gateway::SetParse::Ok) return;
+  float v = 0, second = 0;
+  uint8_t flag = 0;
+  int32_t difference = 0;
+  gateway::SetValue out;
+  out.name = name;
+  if (gateway::ParseNumericValue(value.c_str(), &v, &flag, &second, &difference)) {
+    out.type = kTypeNumeric;
+    out.value = v;
+    out.flag = flag;
+    std::string again = gateway::FormatSetRequest(out);
+    std::string n2, v2;
+    if (gateway::ParseSetRequest(again, &n2, &v2) == gateway::SetParse::TooLong) return;
+    float back = 0, s2 = 1;
+    uint8_t f2 = 0;
+    int32_t d2 = 1;
+    if (n2 != name || !gateway::ParseNumericValue(v2.c_str(), &back, &f2, &s2, &d2) || !SameBits(back, v) ||
+        f2 != flag || s2 != 0 || d2 != 0)
+      std::abort();
+  }
+  std::string text;
+  if (gateway::ParseTextValue(value.c_str(), &text)) {
+    out.type = kTypeText;
+    out.text = text;
+    std::string again = gateway::FormatSetRequest(out), n2, v2, back;
+    if (gateway::ParseSetRequest(again, &n2, &v2) == gateway::SetParse::TooLong) return;
+    if (n2 != name || !gateway::ParseTextValue(v2.c_str(), &back) || back != text) std::abort();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr int kRows = 16;
@@ -16,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   table.Put(1, "Marche_Arret", 1, 1.0f);
   table.PutText(2, "WarningMsg", "Aok");
   table.Put(3, "ABCD.Command", 2, 0.0f);
-  gateway::Connection conn(table, int(size % gateway::kPipeInstances));
+  gateway::ServerSession session(table, int(size % gateway::kPipeInstances));
   // Requests are separated by '\n'; "#r<k>" removes row k, "#n<k><name>" renames it, "#g<k>"
   // makes the table lock fail (its manager gone) or work again.
   const char* p = reinterpret_cast<const char*>(data);
@@ -33,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (req[1] == 'g') table.gone = !table.gone;
       continue;
     }
-    gateway::Reply r = conn.Handle(req.data(), req.size());
+    std::string text = gateway::TextOf(req.data(), req.size());
+    if (gateway::KindOf(text) == gateway::Request::Set) CheckRoundTrip(text);
+    gateway::Reply r = session.Handle(req.data(), req.size());
     if (r.tableGone && (r.answered || !table.gone)) std::abort();
     if (!r.answered) continue;
     if (r.bodySize % gateway::kRecordSize != 0 && r.bodySize != 3) std::abort();

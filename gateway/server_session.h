@@ -1,5 +1,6 @@
 // The gateway server's handling of one connection's requests, apart from the pipe and from the
-// variable manager, so that it is tested and fuzzed on a table in memory.
+// variable manager, so that it is tested and fuzzed on a table in memory. The texts it reads and
+// writes are those of gateway/protocol.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -30,13 +31,6 @@ class VarTable {
 // The variable manager of this instance behind that interface.
 VarTable& ManagerTable();
 
-// "%g,%i,%g,%i" as the server reads a numeric value text: true only when all four fields
-// convert. flag is the low byte of the integer field.
-bool ParseNumericValue(const char* text, float* value, uint8_t* flag, float* second, int32_t* difference);
-// A text value: it must begin with a double-quote and hold a second one; the text is what lies
-// between them.
-bool ParseTextValue(const char* text, std::string* out);
-
 // What the server writes back for one request.
 struct Reply {
   bool answered = false;       // false: no reply at all
@@ -48,26 +42,27 @@ struct Reply {
   bool tableGone = false;
 };
 
-// One connected client on pipe instance `instance` (its bit in row bytes 368 and 369). Its
-// snapshot of the table starts zero-filled, so a first changes request reports every row that
-// is not all zeros.
-class Connection {
+// The server's side of one connected client on pipe instance `instance` (its bit in row bytes
+// 368 and 369). Its snapshot of the table starts zero-filled, so a first changes request reports
+// every row that is not all zeros.
+class ServerSession {
  public:
-  Connection(VarTable& table, int instance);
+  ServerSession(VarTable& table, int instance);
   // request: one message as read (at most kMaxRequest bytes); the text ends at its first NUL.
   // The reply stays valid until the next call.
   Reply Handle(const char* request, size_t size);
 
  private:
-  Reply Set(const std::string& text);
+  Reply Set(const std::string& request);
   Reply List();
   Reply Changes();
+  // Appends what a changes reply says of a row that differs from the client's snapshot.
+  void AppendChange(const VarRecord& row, const VarRecord& seen, bool removed, bool renamed);
 
   VarTable& table_;
   uint8_t bit_;
   int rows_;
   std::vector<VarRecord> snapshot_, reply_;
-  std::string setReply_ = std::string("V_", 3);
 };
 
 }  // namespace gateway

@@ -10,11 +10,13 @@
 
 namespace {
 
-using gateway::Connection;
 using gateway::Reply;
+using gateway::ServerSession;
 using gateway_testing::MemoryTable;
 
-Reply Ask(Connection& c, const std::string& request) { return c.Handle(request.c_str(), request.size() + 1); }
+Reply Ask(ServerSession& c, const std::string& request) {
+  return c.Handle(request.c_str(), request.size() + 1);
+}
 
 std::vector<VarRecord> Records(const Reply& r) {
   std::vector<VarRecord> out(r.bodySize / sizeof(VarRecord));
@@ -34,39 +36,8 @@ class SessionTest : public ::testing::Test {
   MemoryTable table;
 };
 
-TEST(ParseNumericValue, NeedsAllFourFieldsAsScanfReadsThem) {
-  struct Case {
-    const char* text;
-    bool ok;
-    float value;
-    int flag;
-    float second;
-    int difference;
-  } cases[] = {
-      {"1.5,1,0,0", true, 1.5f, 1, 0, 0},
-      {"-3e2,257,7.25,-12", true, -300, 1, 7.25f, -12},  // flag is the low byte
-      {" 2 , 1,0,0", false, 0, 0, 0, 0},                 // a blank before a comma stops scanf
-      {" 2,0x10, 4,010trailing", true, 2, 16, 4, 8},     // %i reads hex and octal
-      {"2", false, 0, 0, 0, 0},
-      {"2,1,3", false, 0, 0, 0, 0},
-      {"", false, 0, 0, 0, 0},
-      {"abc,1,2,3", false, 0, 0, 0, 0},
-  };
-  for (const Case& c : cases) {
-    float v = 0, s = 0;
-    uint8_t f = 0;
-    int32_t d = 0;
-    ASSERT_EQ(gateway::ParseNumericValue(c.text, &v, &f, &s, &d), c.ok) << c.text;
-    if (!c.ok) continue;
-    EXPECT_EQ(v, c.value) << c.text;
-    EXPECT_EQ(f, c.flag) << c.text;
-    EXPECT_EQ(s, c.second) << c.text;
-    EXPECT_EQ(d, c.difference) << c.text;
-  }
-}
-
 TEST_F(SessionTest, SetRequestsThatMustNotWriteAreAnsweredOrIgnoredAsTheProtocolSays) {
-  Connection c(table, 0);
+  ServerSession c(table, 0);
   struct Case {
     std::string request;
     bool answered;
@@ -93,7 +64,7 @@ TEST_F(SessionTest, SetRequestsThatMustNotWriteAreAnsweredOrIgnoredAsTheProtocol
 }
 
 TEST_F(SessionTest, TextValueIsCutAtItsFirstInnerQuote) {
-  Connection c(table, 0);
+  ServerSession c(table, 0);
   Ask(c, "V_warningmsg=\"door \"open\"");
   EXPECT_EQ(table.Text(5), "door ");
   Ask(c, "V_Temper_V=12.5,1,0,0");
@@ -101,7 +72,7 @@ TEST_F(SessionTest, TextValueIsCutAtItsFirstInnerQuote) {
 }
 
 TEST_F(SessionTest, OwnWritesAreNotReportedBackButOtherConnectionsSeeThem) {
-  Connection a(table, 0), b(table, 1);
+  ServerSession a(table, 0), b(table, 1);
   Ask(a, "__");
   Ask(b, "__");
   Ask(a, "V_Temper_V=30,1,0,0");
@@ -118,7 +89,7 @@ TEST_F(SessionTest, OwnWritesAreNotReportedBackButOtherConnectionsSeeThem) {
 }
 
 TEST_F(SessionTest, ListHoldsTheNamedRowsAndAnEmptyTableGivesAnEmptyList) {
-  Connection c(table, 0);
+  ServerSession c(table, 0);
   Reply r = Ask(c, "__");
   EXPECT_EQ(Header(r), "__3session:2");
   EXPECT_EQ(r.header.size(), Header(r).size() + 1);  // the NUL travels
@@ -126,7 +97,7 @@ TEST_F(SessionTest, ListHoldsTheNamedRowsAndAnEmptyTableGivesAnEmptyList) {
   ASSERT_EQ(recs.size(), 3u);
   EXPECT_STREQ(recs[2].name, "WarningMsg");
   MemoryTable empty(8);
-  Connection e(empty, 2);
+  ServerSession e(empty, 2);
   Reply er = Ask(e, "__");
   EXPECT_EQ(Header(er), "__0session:2");
   EXPECT_EQ(er.bodySize, 0u);
@@ -134,18 +105,18 @@ TEST_F(SessionTest, ListHoldsTheNamedRowsAndAnEmptyTableGivesAnEmptyList) {
 
 TEST_F(SessionTest, FirstChangesRequestWithoutListReportsEveryNonZeroRow) {
   table.Row(9).wordB = 7;  // a free row that is not all zeros
-  Connection c(table, 4);
+  ServerSession c(table, 4);
   Reply r = Ask(c, "R_");
   EXPECT_EQ(Header(r), "R_4");
   EXPECT_EQ(Header(Ask(c, "R_")), "R_0");
 }
 
 TEST_F(SessionTest, RemovalIsReportedOncePerConnectionUnderTheNameItLastSaw) {
-  Connection a(table, 0), b(table, 5);
+  ServerSession a(table, 0), b(table, 5);
   Ask(a, "__");
   Ask(b, "__");
   table.Remove(3);
-  for (Connection* c : {&a, &b}) {
+  for (ServerSession* c : {&a, &b}) {
     Reply r = Ask(*c, "R_");
     ASSERT_EQ(Header(r), "R_1");
     VarRecord rec = Records(r)[0];
@@ -160,7 +131,7 @@ TEST_F(SessionTest, RemovalIsReportedOncePerConnectionUnderTheNameItLastSaw) {
 // a variable created and removed between two polls leaves them, and so does one removed just
 // before another takes its row.
 TEST_F(SessionTest, AReusedRowIsReportedAsWhatItHolds) {
-  Connection c(table, 0);
+  ServerSession c(table, 0);
   Ask(c, "__");
   table.Put(7, "Passager", 2, 1.0f);  // created and removed between two polls: nothing to say
   table.Remove(7);
@@ -186,7 +157,7 @@ TEST_F(SessionTest, AReusedRowIsReportedAsWhatItHolds) {
 }
 
 TEST_F(SessionTest, RenameCarriesTheFormerNameAndAListClearsPendingBits) {
-  Connection a(table, 0), b(table, 1);
+  ServerSession a(table, 0), b(table, 1);
   Ask(a, "__");
   Ask(b, "__");
   table.Rename(0, "Temp_Cuve");
@@ -203,21 +174,13 @@ TEST_F(SessionTest, RenameCarriesTheFormerNameAndAListClearsPendingBits) {
 }
 
 TEST_F(SessionTest, WithoutTheTableLockNoListOrChangesIsAnswered) {
-  Connection c(table, 0);
+  ServerSession c(table, 0);
   table.gone = true;
   for (const char* request : {"__", "R_"}) {
     Reply r = Ask(c, request);
     EXPECT_TRUE(r.tableGone) << request;
     EXPECT_TRUE(r.header.empty()) << request;
   }
-}
-
-TEST(ReplyHeader, CountAndSessionAsTheClientReadsThem) {
-  EXPECT_EQ(gateway::ReplyCount("__57session:2", 14), 57u);
-  EXPECT_EQ(gateway::ReplySession("__57session:2", 14), 2);
-  EXPECT_EQ(gateway::ReplySession("R_3", 4), 0);
-  EXPECT_EQ(gateway::ReplyCount("R_", 3), 0u);
-  EXPECT_EQ(gateway::ReplyCount("R_99999999999", 14), 0xFFFFFFFFu);
 }
 
 }  // namespace

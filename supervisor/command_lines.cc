@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "gateway/protocol.h"
+#include "supervisor/settings.h"
+
 namespace supervisor {
 namespace {
 
@@ -33,7 +36,8 @@ std::string RemoteRefreshLine(const LaunchContext& c) {
 }
 
 std::string WarningRequest(const std::string& sender, const std::string& text, uint32_t timeMs) {
-  return "V_WarningMsg=\"=" + sender + "%" + text + "\xA7" + std::to_string(int32_t(timeMs)) + "\"";
+  return gateway::TextSetRequest(kWarningMsg,
+                                 "=" + sender + "%" + text + "\xA7" + std::to_string(int32_t(timeMs)));
 }
 
 std::string BaseName(const std::string& path) {

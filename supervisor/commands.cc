@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "chanmgr/chanmgr.h"
+#include "gateway/protocol.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -145,7 +146,7 @@ bool Supervisor::SelectEquipmentProgram(int slot, const std::string& name) {
     CloseV(m, false);
     return ok;
   }
-  return SendOnSlot(slot, std::string("V_") + kCurrentProgram + "=\"" + program + "\"");
+  return SendOnSlot(slot, gateway::TextSetRequest(kCurrentProgram, program));
 }
 
 }  // namespace supervisor

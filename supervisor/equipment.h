@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "supervisor/link.h"
+#include "gateway/link.h"
 #include "supervisor/settings.h"
 
 namespace supervisor {
@@ -19,10 +19,10 @@ struct EquipmentSlot {
   std::string directory;  // UNC path of its installation (guarded by the table lock)
   int session = 0;        // the equipment's variable-manager session, 0 = none
   std::string prefix;
-  std::unique_ptr<Connection> pipe;  // null while disconnected (guarded by the pipe lock)
-  std::vector<std::string> names;    // mirrored names
-  std::vector<int> mirrors;          // local mirror index of each name, -1 while none
-  int command = -1;                  // the "%sCommand" variable
+  std::unique_ptr<gateway::Link> pipe;  // null while disconnected (guarded by the pipe lock)
+  std::vector<std::string> names;       // mirrored names
+  std::vector<int> mirrors;             // local mirror index of each name, -1 while none
+  int command = -1;                     // the "%sCommand" variable
   bool listed = false;
   int failures = 0;
   uint64_t serial = 0;  // tells a slot apart from a later one of the same number

@@ -51,7 +51,7 @@ void Supervisor::PollSlot(int i, EquipmentSlot& s) {
     s.pipe.reset();
   }
   // Opened outside the pipe lock: a connection to a silent computer must not stall the others.
-  std::unique_ptr<Connection> fresh = OpenEquipment(s.computer);
+  std::unique_ptr<gateway::Link> fresh = OpenEquipment(s.computer);
   if (fresh) {
     {
       std::lock_guard<std::mutex> lock(pipeLock_);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chanmgr/chanmgr.h"
+#include "gateway/link.h"
 #include "platform/instance.h"
 #include "platform/named_event.h"
 #include "platform/pipe.h"
@@ -52,14 +53,14 @@ int main(int argc, char** argv) {
   plat::EnsureMessageQueue();
   uint32_t mainThread = plat::GetCurrentThreadId();
 
-  std::unique_ptr<supervisor::Network> network = supervisor::GatewayNetwork();
+  std::unique_ptr<gateway::Connector> connector = gateway::PipeConnector(supervisor::kListReplyBuffer);
   std::unique_ptr<supervisor::Desktop> desktop = supervisor::RealDesktop();
   std::string settingsFile = std::string(GetPath(0)) + supervisor::kSettingsFile;
   supervisor::Settings settings = supervisor::LoadSettingsFile(settingsFile);
   supervisor::Browser browser;
   browser.Add(supervisor::ConfiguredProvider(settingsFile));
   supervisor::Supervisor sv(std::move(settings),
-                            {network.get(), &browser, desktop.get(), &plat::SystemClock()});
+                            {connector.get(), &browser, desktop.get(), &plat::SystemClock()});
   sv.askMessage = supervisor::AskMessage;
   sv.errorBox = supervisor::ShowErrorBox;
   sv.Start(mainThread);

@@ -65,7 +65,7 @@ void Supervisor::ConnectEquipment(const std::string& remoteName, int slot) {
     return;
   }
   // The transport's log-on tries the credential pairs in order; a failed log-on gives no pipe.
-  std::unique_ptr<Connection> pipe = OpenEquipment(computer);
+  std::unique_ptr<gateway::Link> pipe = OpenEquipment(computer);
   if (!pipe) return;
   if (slot < 0) {
     AddDynamicSlot(computer, std::move(pipe));
@@ -84,9 +84,9 @@ void Supervisor::ConnectEquipment(const std::string& remoteName, int slot) {
 // Why an equipment cannot be reached goes into the journal once per change of cause (a refused
 // log-on, a certificate that is not the trusted one...), so that it does not just vanish. The
 // cause is all it says: the transport's errors carry no user name or key.
-std::unique_ptr<Connection> Supervisor::OpenEquipment(const std::string& computer) {
+std::unique_ptr<gateway::Link> Supervisor::OpenEquipment(const std::string& computer) {
   plat::PipeError why = plat::PipeError::None;
-  std::unique_ptr<Connection> pipe = deps_.network->Open(computer, &why);
+  std::unique_ptr<gateway::Link> pipe = deps_.connector->Open(computer, &why);
   if (pipe) why = plat::PipeError::None;
   {
     std::lock_guard<std::mutex> lock(openErrorsLock_);
@@ -107,7 +107,7 @@ std::unique_ptr<Connection> Supervisor::OpenEquipment(const std::string& compute
   return pipe;
 }
 
-int Supervisor::AddDynamicSlot(const std::string& computer, std::unique_ptr<Connection> pipe) {
+int Supervisor::AddDynamicSlot(const std::string& computer, std::unique_ptr<gateway::Link> pipe) {
   std::lock_guard<std::mutex> table(tableLock_);
   int i = table_.FirstFree();
   if (i < 0 || table_.Find(computer) >= 0) {

@@ -8,6 +8,7 @@
 // it needs before a long operation.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,23 +16,25 @@
 #include <string>
 #include <vector>
 
+#include "gateway/link.h"
 #include "platform/clock.h"
 #include "platform/thread_queue.h"
 #include "supervisor/browse.h"
 #include "supervisor/desktop.h"
 #include "supervisor/equipment.h"
-#include "supervisor/link.h"
 #include "supervisor/settings.h"
 
 namespace supervisor {
 
 constexpr uint32_t kScanPeriodMs = 20000;
+// The reply buffer of its list exchanges (a longer list header fails the exchange).
+constexpr size_t kListReplyBuffer = 260;
 constexpr int kFailureLimit = 3;
 // The message loop's answer for a message that does not end the process.
 constexpr int kKeepRunning = -1;
 
 struct Dependencies {
-  Network* network;
+  gateway::Connector* connector;
   Browser* browser;
   Desktop* desktop;
   plat::Clock* clock;
@@ -102,9 +105,9 @@ class Supervisor {
  private:
   void AddStaticSlot(const StaticEquipment& e);
   void CreateCommandVariable(EquipmentSlot& s, bool markDisconnected);
-  int AddDynamicSlot(const std::string& computer, std::unique_ptr<Connection> pipe);
+  int AddDynamicSlot(const std::string& computer, std::unique_ptr<gateway::Link> pipe);
   // Opens the gateway pipe of an equipment; journals why it cannot, once per change of cause.
-  std::unique_ptr<Connection> OpenEquipment(const std::string& computer);
+  std::unique_ptr<gateway::Link> OpenEquipment(const std::string& computer);
   void EnumerateContainer(const NetResource& container, int depth);
   void ApplyListRecord(int slotNo, EquipmentSlot& s, const VarRecord& r);
   void ApplyChangeRecord(int slotNo, EquipmentSlot& s, const VarRecord& r);

@@ -84,12 +84,7 @@ std::string AnswerRequest(std::string_view request, const RequestVariable& varia
   if (!templateName.empty()) {
     if (std::optional<std::string> text = ReadTemplate(templateName)) {
       ChanmgrVariables vars;
-      // The table lock held once for the whole page rather than taken by each of its hundred or
-      // so calls: a driver's write waits at most for one page's reading, and web processes
-      // answering at once do not queue behind one another call after call.
-      bool locked = Access();
       std::string filled = FillTemplate(*text, vars);
-      if (locked) Release();
       page += problem.empty() ? filled : WithNotice(filled, problem);
     }
   }

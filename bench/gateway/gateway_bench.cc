@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/common/stats.h"
-#include "gateway/gateway.h"
+#include "gateway/link.h"
 #include "gateway/testing/multi_pc.h"
 
 using gateway_testing::TestPc;

@@ -1,10 +1,15 @@
 // The gateway client: mirrors the variables of one remote PC in this PC's table, both ways.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
-#include <vector>
 
 #include "chanmgr/chanmgr.h"
+#include "gateway/link.h"
+#include "gateway/linknet/mirror.h"
+#include "platform/clock.h"
 
 namespace linknet {
 
@@ -32,44 +37,43 @@ bool IsFrench(const char* lang);
 // An equipment command variable: four characters, then ".Command".
 bool IsCommandName(const char* name);
 
-}  // namespace linknet
+// The reply buffer of the list exchange (a longer list header fails it).
+constexpr size_t kListReplyBuffer = 200;
 
-#include <atomic>
-#include <mutex>
-
-#include "platform/named_event.h"
-#include "platform/pipe.h"
-
-namespace linknet {
-
+// The link to the remote PC and the mirror it feeds. One exchange on the link at a time: the
+// poll thread's changes exchanges (records applied included) and the main thread's set requests.
 class Client {
  public:
-  Client(std::string remote, bool french);
-  // The whole life of the client after the command line: gives the exit code.
-  [[noreturn]] void Run();
+  // notifyThread receives the change notifications of the mirrors and shared variables.
+  Client(std::string remote, gateway::Connector& connector, plat::Clock& clock, uint32_t notifyThread);
+
+  enum class Start { Up, NoPipe, NoResponse };
+  // Registers the shared variables, opens the link and applies the list. NoPipe: *error says
+  // why the link could not be opened; NoResponse: it opened and the list exchange failed.
+  Start Connect(plat::PipeError* error);
+  // One signal of the network tick: the second, fourth... run PollChanges. false: link lost.
+  bool Tick();
+  // The changes exchange, up to kPollAttempts times; a failed attempt closes the link, pauses
+  // kRetryPauseMs and opens it again. The records are applied. false when every attempt failed.
+  bool PollChanges();
+  // Sends the local change of variable index as a set request; a failed one is dropped, and
+  // nothing is sent once the link is lost.
+  void Forward(int index);
 
  private:
-  bool Connect();
-  void RegisterShared();
-  void ApplyListRecord(const VarRecord& rec);
-  void ApplyChangeRecord(const VarRecord& rec);
-  void PollThread();
-  void PollChanges();
-  [[noreturn]] void MessageLoop();
-  // The error box (through the dialog layer): "CloseAll" is set 10 s later even when nobody
-  // answers, and again when the box closes; then the process ends with code.
-  [[noreturn]] void ShowLinkError(const std::string& text, int code);
-  void WriteCloseAll();
-
   std::string remote_;
-  bool french_;
-  std::mutex lock_;                   // the client lock: one exchange on the pipe at a time
-  std::atomic<bool> failing_{false};  // the error box of a failure is up
-  plat::Pipe pipe_;
-  uint32_t mainThread_ = 0;
-  int closeAll_ = -1, testNetServ_ = -1;
-  plat::NamedEvent tick_;
+  gateway::Connector& connector_;
+  plat::Clock& clock_;
+  Mirror mirror_;
+  std::mutex lock_;  // the client lock: one exchange on the link at a time
+  std::unique_ptr<gateway::Link> link_;
+  bool lost_ = false;
+  uint64_t ticks_ = 0;
 };
+
+// The whole life of the client after the command line (the link to remote over the network):
+// ends the process with its exit code.
+[[noreturn]] void Run(const std::string& remote, bool french);
 
 // The error box alone (start-up failures before "CloseAll" is known), then the exit.
 [[noreturn]] void ShowBoxAndExit(const std::string& text, const std::string& caption, int code);

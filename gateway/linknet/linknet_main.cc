@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
   std::string remote = linknet::RemoteFromCommandLine(line);
   if (remote.empty())
     linknet::ShowBoxAndExit(linknet::MessageText(linknet::Text::NoRemote, french), "", linknet::kExitDone);
-  linknet::Client(remote, french).Run();
+  linknet::Run(remote, french);
 }

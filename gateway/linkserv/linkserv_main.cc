@@ -32,7 +32,7 @@ void PublishConnections(int count) {
 
 // Serves one client until it leaves, breaks the protocol's framing or a write fails.
 void Serve(plat::Pipe& pipe, int instance) {
-  gateway::Connection conn(gateway::ManagerTable(), instance);
+  gateway::ServerSession conn(gateway::ManagerTable(), instance);
   char request[gateway::kMaxRequest];
   for (;;) {
     size_t got = 0;
@@ -118,14 +118,14 @@ int main(int argc, char** argv) {
     SetV(gConnexionsIndex, &zero, true, 0, 0);
   }
   plat::PipeError err = plat::PipeError::None;
-  std::string path = std::string("\\\\.\\pipe\\") + gateway::kPipeName;
+  std::string path = gateway::PipePath(".");
   std::unique_ptr<plat::PipeServer> server = plat::PipeServer::Create(path, gateway::kPipeInstances, &err);
   if (!server) PipeNotCreated(plat::PipeErrorText(err) + " (error " + std::to_string(int(err)) + ")");
   WriteTestNetServ(true);
   AddJournal(0, "Linkserv: gateway pipe VOXWIN ready", false);
   for (int i = 0; i < gateway::kPipeInstances; ++i) std::thread(ConnectionThread, server.get(), i).detach();
   if (closeAll < 0) {
-    for (;;) pause();
+    for (;;) plat::Sleep(3600 * 1000);  // the connection threads serve; an end ends the process
   }
   plat::Msg msg{};
   while (plat::GetMessage(&msg) > 0) {

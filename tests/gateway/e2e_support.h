@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "gateway/gateway.h"
+#include "gateway/link.h"
+#include "gateway/protocol.h"
 #include "gateway/testing/multi_pc.h"
 
 namespace gateway_e2e {

@@ -150,7 +150,7 @@ TEST_F(ThreePcs, ProgramSelectionCopiesToTheEquipmentAndSetsItsCurrentProgram) {
 }
 
 // The outside programs under a private X server, with their real windows.
-class Desktop : public ThreePcs {
+class OnXDisplay : public ThreePcs {
  protected:
   void SetUp() override {
     ASSERT_TRUE(x_.Ok());
@@ -174,7 +174,7 @@ class Desktop : public ThreePcs {
   std::string log_;
 };
 
-TEST_F(Desktop, DashboardStartsOnceThenComesToTheFrontAndClosesWithCloseAllQrl2) {
+TEST_F(OnXDisplay, DashboardStartsOnceThenComesToTheFrontAndClosesWithCloseAllQrl2) {
   WriteSettings(std::string("[General]\nModeDyn=0\nLocalSystem=0\nNetOptimize=0\n") + kCommon +
                 "[Equip1]\npc=EQ01\n[Equip2]\npc=EQ02\n");
   StartOnDisplay();
@@ -195,7 +195,7 @@ TEST_F(Desktop, DashboardStartsOnceThenComesToTheFrontAndClosesWithCloseAllQrl2)
   EXPECT_TRUE(WaitUntil([&] { return Lines("closed\tdashpan") == 1; }, 5000));
 }
 
-TEST_F(Desktop, InternetInterfaceIsNotStartedWhileOneRuns) {
+TEST_F(OnXDisplay, InternetInterfaceIsNotStartedWhileOneRuns) {
   WriteSettings(std::string("[General]\nModeDyn=0\n") + kCommon + "[Equip1]\npc=EQ01\n");
   StartOnDisplay();
   ASSERT_TRUE(Sees("EQ01.Temper_V", "20"));
@@ -218,7 +218,7 @@ TEST_F(Desktop, InternetInterfaceIsNotStartedWhileOneRuns) {
             std::filesystem::read_symlink("/proc/self/fd/1"));
 }
 
-TEST_F(Desktop, MessageWindowSendsTheSignedTextToTheEquipment) {
+TEST_F(OnXDisplay, MessageWindowSendsTheSignedTextToTheEquipment) {
   WriteSettings(std::string("[General]\nModeDyn=0\n") + kCommon + "[Equip1]\npc=EQ01\n[Equip2]\npc=EQ02\n");
   StartOnDisplay();
   ASSERT_TRUE(Sees("EQ02.Temper_V", "21"));
