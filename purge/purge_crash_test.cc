@@ -97,12 +97,13 @@ class FaultyFile : public RandomFile {
 // The recording, its journal and its name, as a purge run leaves them. The names change only
 // through synced renames: each is one call, done or not.
 struct World {
+  int64_t stagingBytes = kStagingBytes;
   Disk disk;
   FaultyFile data;
   FaultyFile journal{disk, {}};
   bool dashName = false;  // the recording is named "---"
   bool journalExists = false;
-  explicit World(const std::vector<uint8_t>& input) : data(disk, input) {}
+  World(const std::vector<uint8_t>& input, int64_t staging) : stagingBytes(staging), data(disk, input) {}
 
   void PowerCut(Cut cut, std::mt19937& rng) {
     data.PowerCut(cut, rng);
@@ -126,6 +127,7 @@ struct World {
         return &journal;
       };
       hooks.beginRewrite = [&] { return disk.Call(), dashName = true; };
+      hooks.stagingBytes = stagingBytes;
       const PurgeResult r = PurgeOpenFile(data, hooks);
       if (r != kPurged) return r;
     }
@@ -162,6 +164,7 @@ testing::GenSpec Wide(int16_t keep, int64_t records) {
 struct Case {
   const char* name;
   testing::GenSpec spec;
+  int64_t stagingBytes;  // small slots: many steps of every kind in a small file
 };
 
 std::vector<Case> Cases() {
@@ -169,11 +172,11 @@ std::vector<Case> Cases() {
   old.version = 0.0f;
   old.records141 = 200;
   return {
-      // Keeps 18 of 66 values: one staged chunk, then direct steps of several chunks each.
-      {"FewKept", Wide(16, 12000)},
-      // Keeps 64 of 66: every chunk goes through the journal.
-      {"MostKept", Wide(62, 7000)},
-      {"GrowingDescription", old},
+      // Keeps 18 of 66 values: one staging slot of two chunks, then direct steps of several.
+      {"FewKept", Wide(16, 12000), 100000},
+      // Keeps 64 of 66: every step stages, beside a few records moved directly.
+      {"MostKept", Wide(62, 7000), 32000},
+      {"GrowingDescription", old, 64000},
   };
 }
 
@@ -198,7 +201,7 @@ void ExpectWholeAfterRecovery(World& w, const std::vector<uint8_t>& input,
 TEST_P(PurgeCrash, EveryCrashPointGivesThePurgedFileOrTheOriginal) {
   const std::vector<uint8_t> input = testing::InputBytes(GetParam().spec);
   const std::vector<uint8_t> expected = testing::ExpectedBytes(GetParam().spec);
-  World clean(input);
+  World clean(input, GetParam().stagingBytes);
   ASSERT_EQ(clean.Purge(), kPurged);
   ASSERT_TRUE(clean.data.Bytes() == expected);
   const int64_t calls = clean.disk.calls;
@@ -208,7 +211,7 @@ TEST_P(PurgeCrash, EveryCrashPointGivesThePurgedFileOrTheOriginal) {
   int finished = 0;
   for (int64_t at = 0; at < calls; ++at) {
     for (Cut cut : {Cut::kLoseAll, Cut::kKeepAll, Cut::kSample, Cut::kSample}) {
-      World w(input);
+      World w(input, GetParam().stagingBytes);
       ASSERT_TRUE(w.PurgeCrashingAt(at));
       w.PowerCut(cut, rng);
       const std::string where =
@@ -223,13 +226,13 @@ TEST_P(PurgeCrash, EveryCrashPointGivesThePurgedFileOrTheOriginal) {
 TEST_P(PurgeCrash, CrashWhileFinishingAnInterruptedPurge) {
   const std::vector<uint8_t> input = testing::InputBytes(GetParam().spec);
   const std::vector<uint8_t> expected = testing::ExpectedBytes(GetParam().spec);
-  World clean(input);
+  World clean(input, GetParam().stagingBytes);
   ASSERT_EQ(clean.Purge(), kPurged);
   const int64_t calls = clean.disk.calls;
 
   std::mt19937 rng(11);
   for (int64_t at = calls / 3; at < calls; at += 3) {
-    World w(input);
+    World w(input, GetParam().stagingBytes);
     ASSERT_TRUE(w.PurgeCrashingAt(at));
     w.PowerCut(Cut::kSample, rng);
     // The run that finishes it is cut too, at some point of its own.

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "purge/random_file.h"
+#include "purge/record_compaction.h"
 
 namespace purge {
 
@@ -31,6 +32,8 @@ struct RewriteHooks {
   std::function<bool()> beginRewrite = [] { return true; };
   // Called after each read and each write of the records, and between the last steps.
   std::function<void()> pause = [] {};
+  // The size of each of the two staging slots in the recording's spare bytes.
+  int64_t stagingBytes = kStagingBytes;
   // The last three characters of the recording's name, kept in the journal for a restart.
   std::array<char, 3> nameEnd{'c', 'y', 'c'};
 };

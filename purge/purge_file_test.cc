@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "purge/cycle_file.h"
 #include "purge/record_compaction.h"
 #include "purge/testing/cycle_generator.h"
@@ -277,7 +279,8 @@ class WatchedFile : public MemoryFile {
   using MemoryFile::MemoryFile;
   bool ReadAt(int64_t offset, void* buf, size_t n) override {
     maxRead = std::max(maxRead, n);
-    if (offset >= 4 && offset < recordsEnd) ++recordReads;
+    // The records, at their place or staged in the spare bytes beyond the old end.
+    if ((offset >= 4 && offset < recordsEnd) || offset >= oldEnd) ++recordReads;
     return MemoryFile::ReadAt(offset, buf, n);
   }
   bool WriteAt(int64_t offset, const void* buf, size_t n) override {
@@ -290,7 +293,7 @@ class WatchedFile : public MemoryFile {
     return reserveOk;
   }
   size_t maxRead = 0;
-  int64_t recordsEnd = 0;
+  int64_t recordsEnd = 0, oldEnd = INT64_MAX;
   int recordReads = 0;
   bool begun = false, writeBeforeBegin = false, reserveBeforeBegin = false, reserveOk = true;
   int writes = 0, failWritesAfter = -1;
@@ -302,6 +305,7 @@ TEST(PurgeFile, ReadsRecordsInBoundedChunksAndPausesAfterEachAccess) {
   int pauses = 0;
   const int64_t recordBytes = 2 * (60 + 3 + 1);
   f.recordsEnd = 4 + spec.records * recordBytes;
+  f.oldEnd = f.Size();
   ASSERT_EQ(PurgeOpenFile(f, Hooks([&] { return f.begun = true; }, [&] { ++pauses; })), kPurged);
   EXPECT_FALSE(f.writeBeforeBegin);
   const int64_t perChunk = kChunkBytes / recordBytes;

@@ -1,6 +1,7 @@
 // A real Purge, slowed down, killed with SIGKILL at several moments of its rewrite (after the
-// rename, amid the records, just after the cut, just after the name comes back), then run
-// again normally: the recording must be byte for byte the purged one, with nothing left beside.
+// rename, amid the records of each kind of step, just after the cut, just after the name comes
+// back), then run again normally: the recording must be byte for byte the purged one, with nothing
+// left beside.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -51,8 +52,9 @@ int Reap(pid_t pid) {
 }
 
 testing::GenSpec Large() {
-  // 66 values a record, 18 kept: about 5 MB of records, about twenty chunks.
-  testing::GenSpec s = testing::Channels(64, 4, 16);
+  // 66 values a record, 64 kept: about 5 MB of records, about twenty chunks, moved in steps of
+  // every kind (staged, put in place from the staging slot, moved directly).
+  testing::GenSpec s = testing::Channels(64, 4, 62);
   s.views = 2;
   s.logic.resize(20);
   for (int i = 18; i < 20; ++i) s.logic[i] = {false, 3};
@@ -84,10 +86,10 @@ TEST(PurgeKill, KilledAtAnyMomentTheNextRunFinishesIt) {
   const int64_t purgedSize = static_cast<int64_t>(expected.size());
   const std::vector<Moment> moments = {
       {"just renamed", [](const auto& d) { return SizeOf(d / "run.---") >= 0; }},
-      {"after the staged chunk", AfterWrites(1)},
-      {"amid the records", AfterWrites(5)},
-      {"later amid the records", AfterWrites(12)},
-      {"near the end of the records", AfterWrites(20)},
+      {"amid the first staging", AfterWrites(1)},
+      {"later in the first staging", AfterWrites(10)},
+      {"putting the staged records in place", AfterWrites(25)},
+      {"near the end of the records", AfterWrites(40)},
       {"just cut", [&](const auto& d) { return SizeOf(d / "run.---") == purgedSize; }},
       {"name back, journal still there",
        [](const auto& d) { return SizeOf(d / "run.cyc") >= 0 && SizeOf(d / "run.---.journal") >= 0; }},

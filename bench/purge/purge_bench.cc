@@ -1,10 +1,12 @@
 // Purge of a 1 GiB recording beside `cp` and `cp` + fdatasync of the same file, in the same run,
-// the same number of runs each, alternated (the order turns each round). cp is the plain floor
-// (it reads the file once and writes it once; the purge reads it once and rewrites only what it
-// keeps, in place); cp + fdatasync is the fair one, since the purge syncs what it wrote before
-// the file gets its name back (and its journal, folder syncs and the cut at the end are part of
-// its figure). Each run starts with the recording freshly written and in the page cache. Prints
-// the median, min and max wall time of each, CPU time and peak memory, then the median ratios.
+// the same number of runs each, alternated (cp, cp + fdatasync, Purge, cp, ...). cp is the plain
+// floor (it reads the file once and writes it once; the purge reads it once and rewrites only
+// what it keeps, in place); cp + fdatasync is the fair one, since the purge syncs what it wrote
+// before the file gets its name back (and its journal, folder syncs and the cut at the end are
+// part of its figure). Each run starts with the recording freshly written, on disk and in the
+// page cache. Prints the median wall time of each with its spread (min..max), CPU time and peak
+// memory, the purge's beside its chunk, then the ratio Purge / (cp + fdatasync): the median of
+// the per-round ratios with their spread, and the ratio of the medians.
 // QR_PURGE_BIN names another Purge to measure (an earlier build, for a before/after figure).
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "bench/common/stats.h"
+#include "purge/purge_journal.h"
 #include "purge/testing/cycle_generator.h"
 
 extern char** environ;
@@ -87,29 +90,50 @@ struct Contender {
   std::vector<Run> runs;
 };
 
-void PrintRuns(const Contender& c, double bytes) {
-  std::vector<double> t;
-  long rss = 0;
-  double cpu = 0;
-  for (const Run& r : c.runs) {
-    if (r.seconds < 0) {
-      std::printf("%-18s failed\n", c.name);
-      return;
-    }
-    t.push_back(r.seconds);
-    rss = std::max(rss, r.maxRssKb);
-    cpu += r.cpuSeconds / static_cast<double>(c.runs.size());
-  }
-  std::sort(t.begin(), t.end());
-  const double median = bench::Median(t);
-  std::printf("%-18s median %7.3f s (min %.3f, max %.3f) %6.0f MiB/s  cpu %6.3f s  peak RSS %6ld KiB\n",
-              c.name, median, t.front(), t.back(), bytes / (1 << 20) / median, cpu, rss);
+struct Spread {
+  double median, min, max;
+};
+Spread SpreadOf(const std::vector<double>& v) {
+  return {bench::Median(v), *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end())};
 }
 
-double Median(const Contender& c) {
+std::vector<double> Seconds(const Contender& c) {
   std::vector<double> t;
   for (const Run& r : c.runs) t.push_back(r.seconds);
-  return bench::Median(t);
+  return t;
+}
+
+bool AllRan(const Contender& c) {
+  return std::all_of(c.runs.begin(), c.runs.end(), [](const Run& r) { return r.seconds >= 0; });
+}
+
+long PeakRssKb(const Contender& c) {
+  long rss = 0;
+  for (const Run& r : c.runs) rss = std::max(rss, r.maxRssKb);
+  return rss;
+}
+
+void PrintRuns(const Contender& c, double bytes) {
+  if (!AllRan(c)) {
+    std::printf("%-15s failed\n", c.name);
+    return;
+  }
+  double cpu = 0;
+  for (const Run& r : c.runs) cpu += r.cpuSeconds / static_cast<double>(c.runs.size());
+  const Spread t = SpreadOf(Seconds(c));
+  std::printf("%-15s median %6.3f s (%.3f..%.3f) %5.0f MiB/s  cpu %5.3f s  peak RSS %5ld KiB\n", c.name,
+              t.median, t.min, t.max, bytes / (1 << 20) / t.median, cpu, PeakRssKb(c));
+}
+
+// Purge's time over the floor's, round by round: the median ratio and its spread.
+void PrintRatio(const char* name, const Contender& purge, const Contender& floor, const char* goal) {
+  if (!AllRan(purge) || !AllRan(floor)) return;
+  std::vector<double> ratios;
+  for (size_t i = 0; i < purge.runs.size(); ++i)
+    ratios.push_back(purge.runs[i].seconds / floor.runs[i].seconds);
+  const Spread r = SpreadOf(ratios);
+  std::printf("ratio Purge / %-14s %.2f (rounds %.2f..%.2f; of the medians %.2f)%s\n", name, r.median, r.min,
+              r.max, bench::Median(Seconds(purge)) / bench::Median(Seconds(floor)), goal);
 }
 
 // 64 sampled channels (keep of them kept), 4 channels with items, 20 logic channels (18 sampled,
@@ -169,16 +193,19 @@ void Measure(const std::string& dir, int64_t bytes, int16_t keep, int rounds) {
        {}},
   };
   for (int round = 0; round < rounds; ++round)
-    for (size_t k = 0; k < all.size(); ++k) {
-      Contender& c = all[(k + static_cast<size_t>(round)) % all.size()];
+    for (Contender& c : all) {
       fresh();
       c.runs.push_back(c.run());
     }
   for (const Contender& c : all) PrintRuns(c, size);
-  std::printf("%-18s %.0f MiB\n", "purged file", static_cast<double>(purgedBytes) / (1 << 20));
-  std::printf("ratio Purge / cp             %.2f (median of %d runs each)\n", Median(all[2]) / Median(all[0]),
-              rounds);
-  std::printf("ratio Purge / cp + fdatasync %.2f (goal: at most 1.0)\n", Median(all[2]) / Median(all[1]));
+  std::printf("%-15s %.0f MiB\n", "purged file", static_cast<double>(purgedBytes) / (1 << 20));
+  if (AllRan(all[2]))
+    std::printf(
+        "Purge's memory  peak RSS %ld KiB, with its one chunk buffer of %d bytes (the product's default)\n",
+        PeakRssKb(all[2]), purge::kChunkBytes);
+  std::printf("%d runs each, alternated\n", rounds);
+  PrintRatio("cp", all[2], all[0], "");
+  PrintRatio("cp + fdatasync", all[2], all[1], "  goal: at most 1.0");
   std::filesystem::remove_all(work);
   std::filesystem::remove(copy);
   std::filesystem::remove(master);
@@ -190,9 +217,9 @@ int main() {
   std::string dir = (std::filesystem::temp_directory_path() / "qrbench.XXXXXX").string();
   if (!mkdtemp(dir.data())) return 1;
   Measure(dir, int64_t{1} << 30, 16, 5);
-  // Little leaves each record: the rewrite stages many chunks through its journal before the
-  // bytes freed behind it make room for direct steps (the worst case of its durability work).
-  Measure(dir, int64_t{1} << 30, 62, 3);
+  // Little leaves each record: the rewrite stages many records through its spare bytes before
+  // the bytes freed behind it make room for direct steps (the worst case of its durability work).
+  Measure(dir, int64_t{1} << 30, 62, 5);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -10,6 +10,9 @@
 namespace purge {
 namespace {
 
+// Writeback is started for each run of this many bytes written one after the other.
+constexpr int64_t kWritebackBytes = 1 << 20;
+
 // Lease breaks are signalled with SIGIO, whose default action ends the process: the purge has
 // nothing to do on a break (it finishes the file and lets go), so a default SIGIO is ignored.
 void IgnoreLeaseBreaks() {
@@ -58,13 +61,27 @@ bool FdFile::ReadAt(int64_t offset, void* buf, size_t n) {
 
 bool FdFile::WriteAt(int64_t offset, const void* buf, size_t n) {
   const auto* p = static_cast<const char*>(buf);
+  const int64_t from = offset;
+  const size_t bytes = n;
   while (n > 0) {
     const ssize_t put = pwrite(fd_, p, n, offset);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return false;
     p += put, n -= static_cast<size_t>(put), offset += put;
   }
+  StartWriteback(from, bytes);
   return true;
+}
+
+// The disk starts on what was written, a few megabytes at a time, while the next chunks are
+// prepared, so that the sync that ends a step waits for little. Only a start: Sync alone says
+// when the bytes are durable.
+void FdFile::StartWriteback(int64_t offset, size_t n) {
+  if (offset != unstartedTo_) unstartedFrom_ = offset;
+  unstartedTo_ = offset + static_cast<int64_t>(n);
+  if (unstartedTo_ - unstartedFrom_ < kWritebackBytes) return;
+  sync_file_range(fd_, unstartedFrom_, unstartedTo_ - unstartedFrom_, SYNC_FILE_RANGE_WRITE);
+  unstartedFrom_ = unstartedTo_;
 }
 
 bool FdFile::Truncate(int64_t size) { return ftruncate(fd_, size) == 0; }
@@ -78,7 +95,10 @@ bool FdFile::Reserve(int64_t size) {
   return errno == EOPNOTSUPP;  // no preallocation here: the writes themselves will tell
 }
 
-bool FdFile::Sync() { return fdatasync(fd_) == 0; }
+bool FdFile::Sync() {
+  unstartedFrom_ = unstartedTo_;  // the sync writes them
+  return fdatasync(fd_) == 0;
+}
 
 int OpenForReading(const std::string& nativePath) { return OpenRegular(nativePath, O_RDONLY); }
 

@@ -35,7 +35,11 @@ class FdFile : public RandomFile {
   bool Sync() override;
 
  private:
+  void StartWriteback(int64_t offset, size_t n);
+
   int fd_;
+  // Bytes written one after the other whose writeback has not been started yet.
+  int64_t unstartedFrom_ = 0, unstartedTo_ = 0;
 };
 
 // A regular file (not a link) opened for reading only; -1 on failure.

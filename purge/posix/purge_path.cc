@@ -50,9 +50,9 @@ bool SyncFolderOf(const std::string& path) {
   return synced;
 }
 
-bool RemoveJournal(const std::string& journal) {
-  return unlink(journal.c_str()) == 0 && SyncFolderOf(journal);
-}
+// Not synced: once the recording has its own name on disk, a journal that comes back after a
+// power cut is stale, and the next run removes it.
+void RemoveJournal(const std::string& journal) { unlink(journal.c_str()); }
 
 // Makes the file known to the crash handler for the time of its purge.
 class OpenRecordingScope {
