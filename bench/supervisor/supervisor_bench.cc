@@ -199,5 +199,8 @@ int main() {
     std::printf("  %9s CPU per equipment / that of %d: %.2f (linear growth: about 1)\n", "", kCounts[0],
                 perEquipment / perEquipment0);
   }
+  std::printf(
+      "a healthy equipment is polled on every third tick (its slot's phase), so a change waits 0 to 3\n"
+      "ticks for its poll: a p95 near 3 is the schedule's, not a backlog\n");
   return 0;
 }
