@@ -34,7 +34,9 @@ class FaultyFile : public RandomFile {
 
   int64_t Size() override { return disk_->Call(), now_.Size(); }
   bool ReadAt(int64_t offset, void* buf, size_t n) override {
-    return disk_->Call(), now_.ReadAt(offset, buf, n);
+    disk_->Call();
+    if (offset < unreadableTo && offset + static_cast<int64_t>(n) > unreadableFrom) return false;  // EIO
+    return now_.ReadAt(offset, buf, n);
   }
   bool WriteAt(int64_t offset, const void* buf, size_t n) override {
     disk_->Call();
@@ -81,6 +83,7 @@ class FaultyFile : public RandomFile {
     pending_.clear();
   }
   const std::vector<uint8_t>& Bytes() const { return now_.Bytes(); }
+  int64_t unreadableFrom = 0, unreadableTo = 0;  // reads touching these bytes fail
 
  private:
   struct Change {
@@ -245,6 +248,35 @@ TEST_P(PurgeCrash, CrashWhileFinishingAnInterruptedPurge) {
 
 INSTANTIATE_TEST_SUITE_P(Recordings, PurgeCrash, ::testing::ValuesIn(Cases()),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A progress record that cannot be read (an I/O error, not a torn write) must not read as "no
+// progress": a resume from the start would take records already moved for the originals.
+TEST(PurgeResume, AnUnreadableProgressRecordLeavesTheFileForTheNextRun) {
+  const testing::GenSpec spec = Wide(62, 7000);
+  const std::vector<uint8_t> input = testing::InputBytes(spec);
+  const std::vector<uint8_t> expected = testing::ExpectedBytes(spec);
+  World clean(input, 32000);
+  ASSERT_EQ(clean.Purge(), kPurged);
+  World w(input, 32000);
+  ASSERT_TRUE(w.PurgeCrashingAt(clean.disk.calls * 2 / 3));  // several steps done
+  std::mt19937 rng(1);
+  w.PowerCut(Cut::kKeepAll, rng);
+  ASSERT_TRUE(w.dashName);
+  JournalHeader h;
+  ASSERT_TRUE(ReadJournalHeader(w.journal, h));
+  const int64_t slots[2] = {h.ProgressOffset(0), h.ProgressOffset(1)};
+  for (int64_t slot : slots) {
+    const std::vector<uint8_t> before = w.data.Bytes();
+    w.data.unreadableFrom = slot;
+    w.data.unreadableTo = slot + 1;
+    EXPECT_EQ(w.Purge(), kRewriteFailed);
+    EXPECT_TRUE(w.data.Bytes() == before) << "touched after a read error";
+    EXPECT_TRUE(w.dashName);
+  }
+  w.data.unreadableTo = 0;
+  EXPECT_EQ(w.Purge(), kPurged);
+  EXPECT_TRUE(w.data.Bytes() == expected);
+}
 
 TEST(PurgeJournal, TornOrForeignJournalIsDamaged) {
   const testing::GenSpec spec = Wide(16, 3000);

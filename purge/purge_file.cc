@@ -110,7 +110,9 @@ PurgeResult ResumeOpenFile(RandomFile& f, RandomFile& journal, const std::functi
   JournalHeader h;
   Progress p;
   if (!ReadJournalHeader(journal, h)) return kJournalDamaged;
-  if (!ReadLatestProgress(f, h, p) || !StillTheSameFile(f, h, p)) return kChangedSince;
+  // A read error leaves the file as it is for the next run, like an error while rewriting.
+  if (!ReadLatestProgress(f, h, p)) return kRewriteFailed;
+  if (!StillTheSameFile(f, h, p)) return kChangedSince;
   nameEnd = h.nameEnd;
   if (!ReserveSpace(f, h)) return kRewriteFailed;
   return Rewrite(f, h, p, pause) ? kPurged : kRewriteFailed;

@@ -202,14 +202,31 @@ bool WriteProgress(RandomFile& f, const JournalHeader& h, const Progress& p) {
 
 namespace {
 
+enum class Slot { kNone, kValid, kUnreadable };
+
+// Bytes at..at+n of f: kNone past its end (a slot the run never reached), kUnreadable when bytes
+// the file holds cannot be read, which must never pass for "no progress": a resume from nothing
+// would take records already moved for the originals.
+Slot ReadHeld(RandomFile& f, int64_t size, int64_t at, void* buf, size_t n) {
+  if (at < 0 || at + static_cast<int64_t>(n) > size) return Slot::kNone;
+  return f.ReadAt(at, buf, n) ? Slot::kValid : Slot::kUnreadable;
+}
+
+Slot CheckHeld(RandomFile& f, int64_t size, int64_t from, int64_t to, uint64_t expected) {
+  if (from < 0 || to > size) return Slot::kNone;
+  uint64_t check = 0;
+  if (!CheckOfRange(f, from, to, check)) return Slot::kUnreadable;
+  return check == expected ? Slot::kValid : Slot::kNone;
+}
+
 // Slot `slot`'s progress, when it is sealed, sane and every byte it counts is on disk.
-bool ReadProgressSlot(RandomFile& f, const JournalHeader& h, int slot, Progress& p) {
+Slot ReadProgressSlot(RandomFile& f, int64_t size, const JournalHeader& h, int slot, Progress& p) {
   std::array<uint8_t, kProgressSize> rec{};
-  if (!f.ReadAt(h.ProgressOffset(static_cast<uint64_t>(slot)), rec.data(), rec.size()) ||
-      !Sealed(rec.data(), rec.size()))
-    return false;
+  const Slot read = ReadHeld(f, size, h.ProgressOffset(static_cast<uint64_t>(slot)), rec.data(), rec.size());
+  if (read != Slot::kValid) return read;
+  if (!Sealed(rec.data(), rec.size())) return Slot::kNone;
   Reader r(&rec[8]);
-  if (r.U64() != kProgressMagic) return false;
+  if (r.U64() != kProgressMagic) return Slot::kNone;
   p.seq = r.U64();
   p.from = r.I64();
   p.done = r.I64();
@@ -218,11 +235,11 @@ bool ReadProgressSlot(RandomFile& f, const JournalHeader& h, int slot, Progress&
   p.stagedCheck = r.U64();
   if (p.seq == 0 || static_cast<int>(p.seq % 2) != slot || p.from < 0 || p.done < p.from || p.staged < 0 ||
       p.staged > h.stagingRecords || p.done + p.staged > h.recordCount)
-    return false;
-  uint64_t done, staged;
+    return Slot::kNone;
+  const Slot done = CheckHeld(f, size, h.Target(p.from), h.Target(p.done), p.doneCheck);
+  if (done != Slot::kValid) return done;
   const int64_t stagedAt = h.StagingOffset(p.seq);
-  return CheckOfRange(f, h.Target(p.from), h.Target(p.done), done) && done == p.doneCheck &&
-         CheckOfRange(f, stagedAt, stagedAt + p.staged * h.outBytes, staged) && staged == p.stagedCheck;
+  return CheckHeld(f, size, stagedAt, stagedAt + p.staged * h.outBytes, p.stagedCheck);
 }
 
 }  // namespace
@@ -230,8 +247,12 @@ bool ReadProgressSlot(RandomFile& f, const JournalHeader& h, int slot, Progress&
 bool ReadLatestProgress(RandomFile& f, const JournalHeader& h, Progress& p) {
   p = {};
   if (!h.Shrinks()) return true;
+  const int64_t size = f.Size();
+  if (size < 0) return false;
   Progress slots[2];
-  const bool ok[2] = {ReadProgressSlot(f, h, 0, slots[0]), ReadProgressSlot(f, h, 1, slots[1])};
+  const Slot got[2] = {ReadProgressSlot(f, size, h, 0, slots[0]), ReadProgressSlot(f, size, h, 1, slots[1])};
+  if (got[0] == Slot::kUnreadable || got[1] == Slot::kUnreadable) return false;
+  const bool ok[2] = {got[0] == Slot::kValid, got[1] == Slot::kValid};
   if (ok[0] || ok[1]) {
     p = !ok[1] || (ok[0] && slots[0].seq > slots[1].seq) ? slots[0] : slots[1];
     return true;

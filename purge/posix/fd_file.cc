@@ -73,7 +73,7 @@ bool FdFile::WriteAt(int64_t offset, const void* buf, size_t n) {
   return true;
 }
 
-// The disk starts on what was written, a few megabytes at a time, while the next chunks are
+// The disk starts on what was written, a megabyte at a time, while the next chunks are
 // prepared, so that the sync that ends a step waits for little. Only a start: Sync alone says
 // when the bytes are durable.
 void FdFile::StartWriteback(int64_t offset, size_t n) {
