@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "chanmgr/chanmgr.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "webgate/fastcgi_records.h"
@@ -29,11 +30,14 @@ class TableWatch {
   bool attached_ = false;
 };
 
-std::string AnswerOne(const fcgi::Request& r) {
+// A request runs in the folder of its file, as a CGI does; one without a file in the folder the
+// process started in, never in the folder the previous request left.
+std::string AnswerOne(const fcgi::Request& r, const std::string& startFolder) {
   const char* file = r.Param("SCRIPT_FILENAME");
   std::string request = file ? file : "";
   size_t slash = request.rfind('/');
-  if (slash != std::string::npos && !plat::SetCurrentDirectory(request.substr(0, slash + 1))) {
+  std::string folder = slash != std::string::npos ? request.substr(0, slash + 1) : startFolder;
+  if (!plat::SetCurrentDirectory(folder)) {
     std::fprintf(stderr, "Webgate: cannot enter the folder of %s\n", request.c_str());
     return "Status: 500 Internal Server Error\nContent-Type: text/plain\n\n500 Internal Server Error\n";
   }
@@ -42,7 +46,7 @@ std::string AnswerOne(const fcgi::Request& r) {
 
 // Serves the requests of one connection until it ends; true when the table closed after a
 // request while the web server keeps the connection for more.
-bool ServeConnection(plat::StreamConnection& c, TableWatch& table) {
+bool ServeConnection(plat::StreamConnection& c, TableWatch& table, const std::string& startFolder) {
   fcgi::Connection fc;
   std::string reply;
   char buffer[16384];
@@ -50,7 +54,7 @@ bool ServeConnection(plat::StreamConnection& c, TableWatch& table) {
   for (;;) {
     if (e == fcgi::Connection::Event::kRequestReady) {
       fcgi::Request r = fc.TakeRequest();
-      bool keep = fc.Answer(r, AnswerOne(r), &reply);
+      bool keep = fc.Answer(r, AnswerOne(r, startFolder), &reply);
       if (!c.WriteAll(reply.data(), reply.size()) || !keep) return false;
       reply.clear();
       if (table.Closed()) return true;
@@ -71,6 +75,8 @@ bool ServeConnection(plat::StreamConnection& c, TableWatch& table) {
 int ServeFastCgi(plat::InheritedListener& listener, const std::vector<std::string>& restartArgs) {
   TableWatch table;
   table.Closed();  // attaches now when a manager runs
+  const std::string startFolder = plat::GetCurrentDirectory();
+  bool acceptFailed = false;
   for (;;) {
     if (!listener.WaitForConnection()) {
       std::fputs("Webgate: the FastCGI socket failed\n", stderr);
@@ -79,7 +85,16 @@ int ServeFastCgi(plat::InheritedListener& listener, const std::vector<std::strin
     bool restart = table.Closed();
     if (!restart) {
       plat::StreamConnection c = listener.Accept();
-      restart = c.Valid() && ServeConnection(c, table);
+      if (!c.Valid()) {
+        // Out of descriptors or memory: the connection stays queued and the wait returns at once,
+        // so pause instead of spinning, and say it once until an accept succeeds again.
+        if (!acceptFailed) std::fputs("Webgate: cannot accept a FastCGI connection; trying again\n", stderr);
+        acceptFailed = true;
+        plat::Sleep(100);
+        continue;
+      }
+      acceptFailed = false;
+      restart = ServeConnection(c, table, startFolder);
     }
     if (restart) {
       plat::RestartProgram(restartArgs);
