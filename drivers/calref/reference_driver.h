@@ -10,8 +10,9 @@ namespace calref {
 
 class ReferenceDriver : public drv::Driver {
  public:
-  ReferenceDriver(const drv::DriverSettings& settings, char lineTerminator)
-      : drv::Driver(settings), line_(lineTerminator) {}
+  // channelCount channels, valid from the start; lines end with lineTerminator.
+  ReferenceDriver(int channelCount, char lineTerminator)
+      : drv::Driver(ReferenceSettings(channelCount)), line_(lineTerminator) {}
 
   void CloseDevice() override;
   void PollDevice() override;
@@ -24,6 +25,7 @@ class ReferenceDriver : public drv::Driver {
   ComLine line_;
 
  private:
+  static drv::DriverSettings ReferenceSettings(int channelCount);
   // A quit on the message thread waits for the poll in progress (polls never wait for the line).
   std::mutex deviceLock_;
 };

@@ -3,25 +3,13 @@
 #include "chanmgr/chanmgr.h"
 
 namespace hygrocal {
-namespace {
-
-drv::DriverSettings ReferenceSettings() {
-  drv::DriverSettings s;
-  s.channelCount = 2;
-  s.moduleFlags = 1;
-  s.channelsStartValid = true;
-  return s;
-}
-
-}  // namespace
-
 const drv::PortChoiceRule kReferencePorts = {"48,E,7,1", false, 1, false, false, false, nullptr};
 
 HygrocalVars::HygrocalVars() : CalibrationVars(kFailureText, "Etalon Vaisala: nouvel essai (Marche_Arret)") {}
 
 void HygrocalVars::TellCalibration(const char* text) { calref::WriteAndClose("Defaut", text); }
 
-Hygrocal::Hygrocal() : ReferenceDriver(ReferenceSettings(), '\r'), dialogue_(line_, vars_) {}
+Hygrocal::Hygrocal() : ReferenceDriver(2, '\r'), dialogue_(line_, vars_) {}
 
 drv::ChannelDef Hygrocal::GetChannelDef(int channel) {
   drv::ChannelDef def;

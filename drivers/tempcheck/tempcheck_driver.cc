@@ -3,18 +3,6 @@
 #include "chanmgr/chanmgr.h"
 
 namespace tempcheck {
-namespace {
-
-drv::DriverSettings ReferenceSettings() {
-  drv::DriverSettings s;
-  s.channelCount = kChannels;
-  s.moduleFlags = 1;
-  s.channelsStartValid = true;
-  return s;
-}
-
-}  // namespace
-
 const drv::PortChoiceRule kReferencePorts = {"9600,N,8,1", false, 4, false, true, true, nullptr};
 
 TempcheckVars::TempcheckVars()
@@ -32,7 +20,7 @@ void TempcheckVars::TellCalibration(const char* text) {
   CloseV(calibration, true);
 }
 
-Tempcheck::Tempcheck() : ReferenceDriver(ReferenceSettings(), '\n'), dialogue_(line_, vars_) {}
+Tempcheck::Tempcheck() : ReferenceDriver(kChannels, '\n'), dialogue_(line_, vars_) {}
 
 drv::ChannelDef Tempcheck::GetChannelDef(int channel) {
   drv::ChannelDef def;

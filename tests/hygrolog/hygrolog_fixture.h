@@ -26,12 +26,6 @@ using chanmgr_testing::Shows;
 using chanmgr_testing::Value;
 using plat::testing::WaitUntil;
 
-inline chanmgr_testing::InstanceOptions Cycles(int periodMs) {
-  chanmgr_testing::InstanceOptions o;
-  o.period500 = periodMs;
-  return o;
-}
-
 // Fixed values, so that a test knows what the driver must publish.
 inline sim::TransmitterFaults Fixed(float humidity, float temperature) {
   sim::TransmitterFaults f;
@@ -42,7 +36,7 @@ inline sim::TransmitterFaults Fixed(float humidity, float temperature) {
 
 class HygrologTest : public ::testing::Test {
  protected:
-  explicit HygrologTest(int cyclePeriodMs = 50) : instance_(Cycles(cyclePeriodMs)) {}
+  explicit HygrologTest(int cyclePeriodMs = 50) : instance_({.period500 = cyclePeriodMs}) {}
 
   void SetUp() override {
     ASSERT_TRUE(instance_.Ready());

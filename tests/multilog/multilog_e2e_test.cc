@@ -20,12 +20,8 @@ namespace {
 
 using drvtest::WaitUntil;
 
-chanmgr_testing::InstanceOptions Ticks() {
-  chanmgr_testing::InstanceOptions o;
-  o.period500 = 100;
-  o.period100 = 100;  // the logger's own pace, as in the field
-  return o;
-}
+// The logger's own pace, as in the field.
+const chanmgr_testing::InstanceOptions kTicks = {.period500 = 100, .period100 = 100};
 
 // Fixed answers, so that a test knows what the driver must publish: channel c answers 100 + c
 // tenths unless given here.
@@ -40,7 +36,7 @@ std::string Channel(int c) { return "Multilog_T" + std::to_string(c + 1); }
 
 class MultilogTest : public drvtest::DriverFixture {
  protected:
-  MultilogTest() : DriverFixture(Ticks()) {}
+  MultilogTest() : DriverFixture(kTicks) {}
 
   void SetUp() override {
     DriverFixture::SetUp();

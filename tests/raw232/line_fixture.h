@@ -25,15 +25,9 @@ using chanmgr_testing::Text;
 using chanmgr_testing::Value;
 using plat::testing::WaitUntil;
 
-inline chanmgr_testing::InstanceOptions Cycles(int periodMs) {
-  chanmgr_testing::InstanceOptions o;
-  o.period500 = periodMs;
-  return o;
-}
-
 class LineTest : public ::testing::Test {
  protected:
-  explicit LineTest(int cyclePeriodMs = 50) : instance_(Cycles(cyclePeriodMs)) {}
+  explicit LineTest(int cyclePeriodMs = 50) : instance_({.period500 = cyclePeriodMs}) {}
 
   void SetUp() override {
     ASSERT_TRUE(instance_.Ready());

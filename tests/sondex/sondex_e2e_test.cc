@@ -20,12 +20,6 @@ namespace {
 
 using drvtest::WaitUntil;
 
-chanmgr_testing::InstanceOptions Cycles() {
-  chanmgr_testing::InstanceOptions o;
-  o.period500 = 100;
-  return o;
-}
-
 sim::ProbeFaults Fixed(float temperature) {
   sim::ProbeFaults f;
   f.temperature = temperature;
@@ -34,7 +28,7 @@ sim::ProbeFaults Fixed(float temperature) {
 
 class SondexTest : public drvtest::DriverFixture {
  protected:
-  SondexTest() : DriverFixture(Cycles()) {}
+  SondexTest() : DriverFixture({.period500 = 100}) {}
 
   void SetUp() override {
     DriverFixture::SetUp();
