@@ -9,12 +9,7 @@
 namespace anaout {
 namespace {
 
-drv::DriverSettings CardSettings() {
-  drv::DriverSettings s;
-  s.channelCount = 2;
-  s.moduleFlags = 2;
-  return s;
-}
+constexpr drv::DriverSettings kCardSettings = {.channelCount = 2, .moduleFlags = 2};
 
 }  // namespace
 
@@ -35,7 +30,7 @@ const CardModel kAnaout8{
     "Channels: Ana8.S1, Ana8.S2 (0 to 10 until their parameters \"min=..,max=..\" say).\n"
     "QR_PORTIO=sim:NAME: the simulated card NAME (see cardsim) instead of the machine's ports.\n"};
 
-Anaout::Anaout(const CardModel& model) : drv::Driver(CardSettings()), model_(model) {}
+Anaout::Anaout(const CardModel& model) : drv::Driver(kCardSettings), model_(model) {}
 
 drv::ChannelDef Anaout::GetChannelDef(int channel) {
   drv::ChannelDef def;

@@ -6,14 +6,6 @@
 
 namespace calref {
 
-drv::DriverSettings ReferenceDriver::ReferenceSettings(int channelCount) {
-  drv::DriverSettings s;
-  s.channelCount = channelCount;
-  s.moduleFlags = 1;
-  s.channelsStartValid = true;
-  return s;
-}
-
 void ReferenceDriver::CloseDevice() {
   std::lock_guard lock(deviceLock_);
   line_.ClosePort();

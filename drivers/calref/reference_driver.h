@@ -12,7 +12,8 @@ class ReferenceDriver : public drv::Driver {
  public:
   // channelCount channels, valid from the start; lines end with lineTerminator.
   ReferenceDriver(int channelCount, char lineTerminator)
-      : drv::Driver(ReferenceSettings(channelCount)), line_(lineTerminator) {}
+      : drv::Driver({.channelCount = channelCount, .moduleFlags = 1, .channelsStartValid = true}),
+        line_(lineTerminator) {}
 
   void CloseDevice() override;
   void PollDevice() override;
@@ -25,7 +26,6 @@ class ReferenceDriver : public drv::Driver {
   ComLine line_;
 
  private:
-  static drv::DriverSettings ReferenceSettings(int channelCount);
   // A quit on the message thread waits for the poll in progress (polls never wait for the line).
   std::mutex deviceLock_;
 };

@@ -10,16 +10,11 @@
 namespace digiport {
 namespace {
 
-drv::DriverSettings CardSettings() {
-  drv::DriverSettings s;
-  s.channelCount = 2 * kBits;
-  s.moduleFlags = 3;
-  return s;
-}
+constexpr drv::DriverSettings kCardSettings = {.channelCount = 2 * kBits, .moduleFlags = 3};
 
 }  // namespace
 
-Digiport::Digiport() : drv::Driver(CardSettings()) {}
+Digiport::Digiport() : drv::Driver(kCardSettings) {}
 
 drv::ChannelDef Digiport::GetChannelDef(int channel) {
   drv::ChannelDef def;

@@ -9,12 +9,7 @@
 namespace emul232 {
 namespace {
 
-drv::DriverSettings EmulationSettings() {
-  drv::DriverSettings s;
-  s.channelCount = 0;
-  s.moduleFlags = 0;
-  return s;
-}
+constexpr drv::DriverSettings kEmulationSettings = {.channelCount = 0, .moduleFlags = 0};
 
 std::tm LocalNow() {
   std::time_t now = std::time(nullptr);
@@ -26,7 +21,7 @@ std::tm LocalNow() {
 }  // namespace
 
 Emul232::Emul232()
-    : drv::Driver(EmulationSettings()),
+    : drv::Driver(kEmulationSettings),
       emulator_(store_, plat::SystemClock(), LocalNow),
       loop_(port_, plat::SystemClock(),
             [this](std::string_view line) { return emulator_.AnswerRequest(line); }) {}

@@ -9,17 +9,12 @@ namespace {
 
 enum Channel { kRx = 0, kTx = 1 };
 
-drv::DriverSettings BoardSettings() {
-  drv::DriverSettings s;
-  s.channelCount = 2;
-  s.moduleFlags = 3;
-  s.channelsStartValid = true;
-  return s;
-}
+constexpr drv::DriverSettings kBoardSettings = {
+    .channelCount = 2, .moduleFlags = 3, .channelsStartValid = true};
 
 }  // namespace
 
-Gpibdrv::Gpibdrv(gpib::Library& lib) : drv::Driver(BoardSettings()), lib_(lib) {}
+Gpibdrv::Gpibdrv(gpib::Library& lib) : drv::Driver(kBoardSettings), lib_(lib) {}
 
 drv::ChannelDef Gpibdrv::GetChannelDef(int channel) {
   drv::ChannelDef def;

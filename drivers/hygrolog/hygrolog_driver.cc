@@ -10,16 +10,11 @@
 namespace hygrolog {
 namespace {
 
-drv::DriverSettings TransmitterSettings() {
-  drv::DriverSettings s;
-  s.channelCount = 2;
-  s.moduleFlags = 1;
-  return s;
-}
+constexpr drv::DriverSettings kTransmitterSettings = {.channelCount = 2, .moduleFlags = 1};
 
 }  // namespace
 
-Hygrolog::Hygrolog() : drv::Driver(TransmitterSettings()), transmitter_(line_, plat::SystemClock()) {}
+Hygrolog::Hygrolog() : drv::Driver(kTransmitterSettings), transmitter_(line_, plat::SystemClock()) {}
 
 drv::ChannelDef Hygrolog::GetChannelDef(int channel) {
   drv::ChannelDef def;

@@ -9,17 +9,12 @@
 namespace multilog {
 namespace {
 
-drv::DriverSettings LoggerSettings() {
-  drv::DriverSettings s;
-  s.channelCount = kChannels;
-  s.moduleFlags = 1;
-  s.channelsStartValid = true;
-  return s;
-}
+constexpr drv::DriverSettings kLoggerSettings = {
+    .channelCount = kChannels, .moduleFlags = 1, .channelsStartValid = true};
 
 }  // namespace
 
-Multilog::Multilog() : drv::Driver(LoggerSettings()), logger_(line_, plat::SystemClock()) {}
+Multilog::Multilog() : drv::Driver(kLoggerSettings), logger_(line_, plat::SystemClock()) {}
 
 drv::ChannelDef Multilog::GetChannelDef(int channel) {
   drv::ChannelDef def;

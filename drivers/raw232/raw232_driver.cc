@@ -8,20 +8,15 @@
 namespace raw232 {
 namespace {
 
-drv::DriverSettings LineSettings() {
-  drv::DriverSettings s;
-  s.channelCount = 2;
-  s.moduleFlags = 3;
-  s.channelsStartValid = true;
-  return s;
-}
+constexpr drv::DriverSettings kLineSettings = {
+    .channelCount = 2, .moduleFlags = 3, .channelsStartValid = true};
 
 }  // namespace
 
 std::string ScanMode(int n) { return "COM" + std::to_string(n) + ": baud=9600 parity=N data=8 stop=1"; }
 
 Raw232::Raw232()
-    : drv::Driver(LineSettings()), line_([this](const std::string& text) {
+    : drv::Driver(kLineSettings), line_([this](const std::string& text) {
         if (DebugMode()) AddJournal(2, text.c_str(), false);
       }) {}
 

@@ -18,11 +18,7 @@ constexpr const char* kFormatText = "Param\xE8tres = NomVarTx\\NomVarRx\\NbCanau
 constexpr const char* kCountText = "Nombre de canaux demand\xE9s incorrect (1..32)";
 constexpr size_t kReplySize = 300;
 
-drv::DriverSettings RelaySettings() {
-  drv::DriverSettings s;
-  s.channelCount = 0;  // set by OpenDevice
-  return s;
-}
+constexpr drv::DriverSettings kRelaySettings = {.channelCount = 0};  // set by OpenDevice
 
 // OpenV of a line variable; reports it when it does not exist.
 int OpenLineVariable(const std::string& name) {
@@ -36,7 +32,7 @@ int OpenLineVariable(const std::string& name) {
 
 }  // namespace
 
-Relaycom::Relaycom() : drv::Driver(RelaySettings()) {}
+Relaycom::Relaycom() : drv::Driver(kRelaySettings) {}
 
 drv::ChannelDef Relaycom::GetChannelDef(int channel) {
   drv::ChannelDef def;

@@ -8,16 +8,11 @@
 namespace sondex {
 namespace {
 
-drv::DriverSettings ProbeSettings() {
-  drv::DriverSettings s;
-  s.channelCount = 1;
-  s.moduleFlags = 1;
-  return s;
-}
+constexpr drv::DriverSettings kProbeSettings = {.channelCount = 1, .moduleFlags = 1};
 
 }  // namespace
 
-Sondex::Sondex() : drv::Driver(ProbeSettings()), probe_(line_, plat::SystemClock()) {}
+Sondex::Sondex() : drv::Driver(kProbeSettings), probe_(line_, plat::SystemClock()) {}
 
 drv::ChannelDef Sondex::GetChannelDef(int) {
   drv::ChannelDef def;
