@@ -81,6 +81,9 @@ wait_for() {  # wait_for SECONDS COMMAND...
 }
 wait_for 20 "$bin/chanctl" list || fail "chanmgrd from the package: $(cat "$work/chanmgrd.out")"
 [ -f "$root/opt/quorrel/Journal/$QR_INSTANCE.journal" ] || fail "no journal in the installation's Journal/"
+# The server on its local socket only: the suite's gateway tests listen on loopback ports at the
+# same time, and a port taken by one of them must not fail this check.
+printf '[Server]\nRemote=0\n' > "$QR_CONFIG_DIR/pipe.ini"
 "$bin/chanctl" create CloseAll num >/dev/null
 "$bin/chanctl" create TestNetServ num >/dev/null
 "$bin/Linkserv" > "$work/linkserv.out" 2>&1 &
